@@ -1,0 +1,58 @@
+#include "app/CArray.h"
+
+#include <cassert>
+
+namespace {
+constexpr int64_t GROWTH_STEP = 100;
+}
+
+CArray::CArray(int64_t recordSize)
+    : m_data(new uint8_t[GROWTH_STEP * recordSize]),
+      m_scratch(new uint8_t[recordSize]),
+      m_capacity(GROWTH_STEP),
+      m_count(0),
+      m_recordSize(recordSize) {}
+
+CArray::~CArray() {
+    delete[] m_data;
+    delete[] m_scratch;
+}
+
+CArray* CArray::Create(int64_t recordSize) {
+    assert(recordSize > 0);
+    return new CArray(recordSize);
+}
+
+void CArray::Destroy() { delete this; }
+
+void CArray::GrowTo(int64_t capacity) {
+    uint8_t* data = new uint8_t[capacity * m_recordSize]();
+    std::memcpy(data, m_data, m_capacity * m_recordSize);
+    delete[] m_data;
+    m_data = data;
+    m_capacity = capacity;
+}
+
+bool CArray::Append(const void* src) {
+    if (m_count >= m_capacity - 1) GrowTo(m_capacity + GROWTH_STEP);
+    if (src != nullptr) std::memcpy(m_data + m_count * m_recordSize, src, m_recordSize);
+    m_count += 1;
+    return true;
+}
+
+bool CArray::AppendRange(const void* src, int64_t count) {
+    assert(count >= 0);
+    if (m_count + count > m_capacity - 1) {
+        // Keep the capacity a whole number of growth steps, one slot spare.
+        int64_t needed = m_count + count + 1;
+        GrowTo((needed + GROWTH_STEP - 1) / GROWTH_STEP * GROWTH_STEP);
+    }
+    if (src != nullptr && count > 0) std::memcpy(m_data + m_count * m_recordSize, src, count * m_recordSize);
+    m_count += count;
+    return true;
+}
+
+uint8_t* CArray::At(int64_t i) const {
+    if (m_count < 1 || i < 0 || i > m_count) return nullptr;
+    return m_data + i * m_recordSize;
+}

@@ -1,0 +1,23 @@
+// platform::encoding: text conversions between the byte text of data files
+// and the UTF-16 texts that records hold.
+//
+// Data files written on the original platform carry names in code page 932
+// (Shift-JIS with the Windows extensions); they are decoded with iconv. Pure
+// ASCII, the common case, never reaches iconv. Bytes that are not valid CP932
+// become U+FFFD, so decoding never fails. Thread-safe: every call uses its own
+// conversion state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::encoding {
+
+std::u16string DecodeCp932(std::string_view bytes);
+// Characters that CP932 cannot represent are written as '?'.
+std::string EncodeCp932(std::u16string_view text);
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace platform::encoding

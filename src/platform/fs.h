@@ -1,0 +1,34 @@
+// platform::fs: the process's current directory and opening files by the
+// UTF-16 paths that records and callers hold.
+//
+// Paths are converted to UTF-8 for the system. A '\' in a path is treated as a
+// separator, so paths written into data files on the original platform still
+// resolve. Relative paths resolve against the current directory, which model
+// loading changes for its duration (one thread at a time: the current
+// directory is process-wide).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::fs {
+
+struct CFileCloser {
+    void operator()(std::FILE* file) const { if (file) std::fclose(file); }
+};
+using CFile = std::unique_ptr<std::FILE, CFileCloser>;
+
+// The system form of a path: UTF-8 with '\' turned into '/'.
+std::string NativePath(std::u16string_view path);
+
+// Opens for binary reading / truncating writing; null when that fails
+// (missing file, a directory, no permission).
+CFile OpenForRead(std::u16string_view path);
+CFile OpenForWrite(std::u16string_view path);
+
+std::u16string GetCurrentDir();
+bool SetCurrentDir(std::u16string_view path);
+
+}  // namespace platform::fs
