@@ -1,0 +1,49 @@
+// CConfig: the user-editable settings, persisted in "config.ini" in the
+// current directory.
+//
+// The application object creates one at start-up (defaults, then Load over
+// them) and the close button writes it back with Save after making the start
+// directory current again. Only the background and title-bar colours take
+// effect; every other key is loaded and saved back unchanged.
+//
+// File format: 8-bit text, one "Key = value" per line, CR LF written, CR LF or
+// LF read. Lines are read in pieces of at most 1023 bytes; each piece counts as
+// a line of its own. The key is the first token split at space and "="; the
+// value is the next token split at space, "=" and line feed (a tab is not a
+// separator). Keys match exactly and case-sensitively, the last occurrence
+// wins, unknown keys are dropped on the next save. String values are CP932 in
+// the file. Numbers are read and written in the C locale.
+//
+// Main thread only.
+#pragma once
+
+#include "app/CText.h"
+
+#include <cstdint>
+
+class CConfig {
+public:
+    float m_rotationX;
+    float m_rotationZ;
+    float m_lightPos[3];
+    // Colours: A, R, G, B, stored as read (no range check); drawing uses the low byte.
+    int32_t m_bkColor[4];
+    int32_t m_textColor[4];
+    int32_t m_barColor[4];
+    int32_t m_viewerBkColor[4];
+    int32_t m_menuBkColor[4];
+    int32_t m_menuTextColor[4];
+    CText m_modelPath;
+    CText m_extModel;
+    CText m_extAnim;
+    CText m_extDae;
+    CText m_extCdr;
+
+    // Zero-fills the record, then gives every key its default.
+    CConfig();
+
+    // Loads "config.ini" over the current values; false when it cannot be opened.
+    bool Load();
+    // Writes all 34 keys in canonical form; false when the file cannot be written.
+    bool Save() const;
+};
