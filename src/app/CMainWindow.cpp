@@ -1,0 +1,138 @@
+#include "app/CMainWindow.h"
+
+#include "app/WindowGeometry.h"
+#include "platform/fs.h"
+
+#include <cassert>
+
+namespace window = platform::window;
+namespace gdi = platform::gdi;
+
+CMainWindow* g_app = nullptr;
+
+namespace {
+
+// The placeholders that config.ini's colours replace right after loading.
+constexpr std::int32_t PLACEHOLDER_BK_COLOR[4] = {255, 180, 150, 150};
+constexpr std::int32_t PLACEHOLDER_BAR_COLOR[4] = {255, 100, 70, 70};
+
+void CopyColor(std::int32_t (&target)[4], const std::int32_t (&source)[4]) {
+    for (int i = 0; i < 4; ++i) target[i] = source[i];
+}
+
+}  // namespace
+
+CMainWindow::CMainWindow() : CMainWindow(window::GetScreenInfo()) {}
+
+CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
+    m_startDir.Assign(platform::fs::GetCurrentDir());
+    CWindowGeometry geometry = ComputeWindowGeometry(screen);
+    m_dpiX = geometry.m_dpiX;
+    m_dpiY = geometry.m_dpiY;
+    m_dpiScaleX = geometry.m_dpiScaleX;
+    m_dpiScaleY = geometry.m_dpiScaleY;
+    m_screenWidth = geometry.m_screenWidth;
+    m_screenHeight = geometry.m_screenHeight;
+    m_borderWidth = geometry.m_borderWidth;
+    m_borderHeight = geometry.m_borderHeight;
+    m_colorKey[0] = m_colorKey[1] = m_colorKey[2] = 255;
+    CopyColor(m_bkColor, PLACEHOLDER_BK_COLOR);
+    CopyColor(m_barColor, PLACEHOLDER_BAR_COLOR);
+    m_windowWidth = geometry.m_windowWidth;
+    m_windowHeight = geometry.m_windowHeight;
+    m_titleBarHeight = geometry.m_titleBarHeight;
+    m_taskbarHeight = geometry.m_taskbarHeight;
+    m_windowX = geometry.m_windowX;
+    m_windowY = geometry.m_windowY;
+
+    // A missing config.ini leaves the defaults; only two colours are used.
+    m_config = std::make_unique<CConfig>();
+    m_config->Load();
+    CopyColor(m_bkColor, m_config->m_bkColor);
+    CopyColor(m_barColor, m_config->m_barColor);
+}
+
+CMainWindow::~CMainWindow() {
+    m_buttonClose.reset();
+    m_buttonMaximize.reset();
+    m_buttonMinimize.reset();
+    if (window::IsWindow(m_hWnd)) window::DestroyWindow(m_hWnd);
+    if (g_app == this) g_app = nullptr;
+}
+
+bool CMainWindow::Initialize() {
+    // Each step is complete before the next begins.
+    CreateMainWindow();
+    // The 3D view with its renderer, registry and camera is created here, in
+    // the view rectangle for the restored size, and the camera's aspect ratio
+    // set to the window's; then the sound manager and its three sounds.
+    m_dibWidth = m_screenWidth;
+    m_dibHeight = m_screenHeight;
+    m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
+    CreateButtons();
+    // The scene script builds the world here; then the music starts.
+    window::ShowWindow(m_hWnd, window::ShowCommand::Show);
+    // The frame timer starts here, last, so that its first tick sees the
+    // whole scene.
+    Repaint();
+    return true;
+}
+
+void CMainWindow::CreateMainWindow() {
+    window::CTopLevelDesc desc;
+    desc.m_title = u"ModelViewer";
+    desc.m_rect = gdi::CRect{m_windowX, m_windowY, m_windowWidth, m_windowHeight};
+    desc.m_proc = &CMainWindow::WindowProc;
+    desc.m_colorKey = static_cast<std::uint32_t>(gdi::ColorFromArgb(0, m_colorKey[0], m_colorKey[1], m_colorKey[2]));
+    m_hWnd = window::CreateTopLevel(desc);
+    window::SetUserData(m_hWnd, this);
+}
+
+void CMainWindow::CreateButtons() {
+    CButtonLayout layout = ComputeButtonLayout(m_windowWidth, m_titleBarHeight);
+    auto create = [&](CCustomButton& button, std::int32_t x, std::u16string_view path, std::u16string_view pathDown) {
+        const std::int32_t opaqueBlack[4] = {255, 0, 0, 0};
+        CopyColor(button.m_bkColor, opaqueBlack);
+        button.Create(x, layout.m_top, layout.m_size, layout.m_size, m_hWnd);
+        button.LoadImages(path, pathDown);
+    };
+    m_buttonClose = std::make_unique<CButtonClose>();
+    create(*m_buttonClose, layout.m_closeX, u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png");
+    m_buttonMaximize = std::make_unique<CButtonMaximize>();
+    create(*m_buttonMaximize, layout.m_maximizeX, u"./pict/ButtonSize.png", u"./pict/ButtonSizeDown.png");
+    m_buttonMinimize = std::make_unique<CButtonMinimize>();
+    create(*m_buttonMinimize, layout.m_minimizeX, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png");
+}
+
+void CMainWindow::SaveSettingsAndQuit() {
+    if (m_config) {
+        // Model loading moves the current directory; config.ini lives in the start directory.
+        platform::fs::SetCurrentDir(m_startDir.View());
+        m_config->Save();
+    }
+    window::PostQuit(1);
+}
+
+void CMainWindow::Repaint() {
+    window::Invalidate(m_hWnd);
+    window::UpdateWindow(m_hWnd);
+}
+
+void CMainWindow::WindowProc(window::Handle handle, const window::CMessage& message) {
+    auto* self = static_cast<CMainWindow*>(window::GetUserData(handle));
+    if (!self) return;
+    switch (message.m_kind) {
+    case window::MessageKind::Paint:
+        self->OnPaint(window::BeginPaint(handle));
+        window::EndPaint(handle);
+        break;
+    case window::MessageKind::Size: self->OnSize(message.m_sizeType); break;
+    case window::MessageKind::LButtonDown: self->OnLButtonDown(window::CPoint{message.m_x, message.m_y}); break;
+    case window::MessageKind::MouseMove: self->OnMouseMove(window::CPoint{message.m_x, message.m_y}); break;
+    case window::MessageKind::LButtonUp: self->OnLButtonUp(); break;
+    // Closing by the window manager, the close shortcut or a signal ends the
+    // program the way the close button does, settings saved.
+    case window::MessageKind::Close: self->SaveSettingsAndQuit(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,97 @@
+// CMainWindow: the application object and the main window.
+//
+// One instance owns everything: the settings (CConfig), the off-screen bitmap
+// the window paints through, and the three title-bar buttons; the 3D view and
+// the sound manager join it as they are built. The entry point constructs it
+// (start directory, screen geometry, config.ini), stores it in g_app, calls
+// Initialize (windows, buttons, then show) and runs the message loop until
+// the close button, or a close request of the system, saves the settings
+// into the start directory and posts the quit message with exit code 1.
+//
+// The main window is a borderless top-level window whose title bar, 4-pixel
+// frame and title text are painted here; white (the colour key) is
+// see-through where the window system supports it. It is dragged by its title
+// bar and maximised over the whole screen by its maximise button.
+//
+// Main thread only; the frame tick never touches these fields.
+#pragma once
+
+#include "app/CConfig.h"
+#include "app/CCustomButton.h"
+#include "app/CText.h"
+#include "platform/bitmap.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+#include <cstdint>
+#include <memory>
+
+class CMainWindow {
+public:
+    platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
+    CText m_startDir{};  // the current directory at construction
+    std::int32_t m_screenWidth = 0, m_screenHeight = 0;
+    std::int32_t m_borderWidth = 0, m_borderHeight = 0;
+    std::int32_t m_taskbarHeight = 0;  // kept, not consulted
+    std::int32_t m_windowWidth = 0, m_windowHeight = 0;  // restored size
+    std::int32_t m_windowX = 0, m_windowY = 0;            // restored position, moved by dragging
+    std::int32_t m_titleBarHeight = 0;
+    std::int32_t m_bkColor[4] = {0, 0, 0, 0};   // A, R, G, B; low bytes used
+    std::int32_t m_barColor[4] = {0, 0, 0, 0};  // title bar and frame
+    bool m_isDragging = false;      // left button went down on the main window, not yet released
+    bool m_dragInTitleBar = false;  // and that press was inside the title bar
+    bool m_isMaximized = false;
+    platform::window::CPoint m_dragPoint{0, 0};  // last drag position, screen coordinates
+    float m_dpiScaleX = 0, m_dpiScaleY = 0;
+    float m_dpiX = 0, m_dpiY = 0;
+    platform::gdi::CBitmap m_dib;  // off-screen bitmap of the screen's size, rows bottom-up
+    std::int32_t m_dibWidth = 0, m_dibHeight = 0;
+    std::unique_ptr<CConfig> m_config;
+    // The 3D view (m_view) and the sound manager (m_sound) are owned here too,
+    // once they exist.
+    std::unique_ptr<CButtonClose> m_buttonClose;
+    std::unique_ptr<CButtonMinimize> m_buttonMinimize;
+    std::unique_ptr<CButtonMaximize> m_buttonMaximize;
+    std::int32_t m_colorKey[3] = {0, 0, 0};  // R, G, B made see-through
+
+    // Takes the start directory and the primary screen, loads config.ini.
+    // Creates no window.
+    CMainWindow();
+    // As above for a given screen (tests try other screens).
+    explicit CMainWindow(const platform::window::CScreenInfo& screen);
+    ~CMainWindow();
+    CMainWindow(const CMainWindow&) = delete;
+    CMainWindow& operator=(const CMainWindow&) = delete;
+
+    // Builds the windows and buttons, shows the main window. Returns true.
+    bool Initialize();
+
+    // Lays the window out for a new show state (restored, minimised, maximised).
+    void OnSize(platform::window::SizeType sizeType);
+    // Paints the whole window into target through the off-screen bitmap.
+    void OnPaint(platform::gdi::CBitmap& target);
+    // Makes the start directory current, saves the settings and ends the
+    // message loop with exit code 1: the close button's action, also taken
+    // when the system asks the window to close.
+    void SaveSettingsAndQuit();
+
+    // The current size: the screen's while maximised, else the restored size.
+    std::int32_t CurrentWidth() const { return m_isMaximized ? m_screenWidth : m_windowWidth; }
+    std::int32_t CurrentHeight() const { return m_isMaximized ? m_screenHeight : m_windowHeight; }
+
+    static void WindowProc(platform::window::Handle window, const platform::window::CMessage& message);
+
+private:
+    void CreateMainWindow();
+    void CreateButtons();
+    void PlaceButtons(std::int32_t width);
+    void OnLButtonDown(platform::window::CPoint point);
+    void OnMouseMove(platform::window::CPoint point);
+    void OnLButtonUp();
+    void Repaint();
+
+    platform::text::CFont m_titleFont;  // opened at the first paint
+};
+
+// The one application object; set by the entry point right after construction.
+extern CMainWindow* g_app;

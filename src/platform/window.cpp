@@ -1,0 +1,391 @@
+#include "platform/encoding.h"
+#include "platform/window.h"
+#include "platform/window_state.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+namespace platform::window {
+
+namespace detail {
+
+CState& State() {
+    static CState state;
+    return state;
+}
+
+CWindowRecord* Find(Handle window) {
+    auto found = State().m_windows.find(window);
+    return found == State().m_windows.end() ? nullptr : found->second.get();
+}
+
+CWindowRecord* TopLevelOf(Handle window) {
+    CWindowRecord* record = Find(window);
+    while (record && record->m_parent != NO_WINDOW) record = Find(record->m_parent);
+    return record;
+}
+
+CWindowRecord* FindBySdlId(std::uint32_t sdlWindowId) {
+    for (auto& [handle, record] : State().m_windows)
+        if (record->m_top && SDL_GetWindowID(record->m_top->m_sdlWindow.get()) == sdlWindowId) return record.get();
+    return nullptr;
+}
+
+void MarkForComposition(Handle window) {
+    if (CWindowRecord* top = TopLevelOf(window)) top->m_top->m_needsComposition = true;
+}
+
+void MatchSurfaceToRect(CWindowRecord& record) {
+    if (record.m_surface.Width() != record.m_rect.m_width || record.m_surface.Height() != record.m_rect.m_height)
+        record.m_surface = gdi::CBitmap(record.m_rect.m_width, record.m_rect.m_height);
+    record.m_invalid = true;
+    record.m_contentChanged = true;
+}
+
+gdi::CRect RectInTopLevel(const CWindowRecord& record) {
+    if (record.m_parent == NO_WINDOW) return gdi::CRect{0, 0, record.m_rect.m_width, record.m_rect.m_height};
+    gdi::CRect rect = record.m_rect;
+    for (const CWindowRecord* parent = Find(record.m_parent); parent && parent->m_parent != NO_WINDOW;
+         parent = Find(parent->m_parent)) {
+        rect.m_x += parent->m_rect.m_x;
+        rect.m_y += parent->m_rect.m_y;
+    }
+    return rect;
+}
+
+bool IsShowing(const CWindowRecord& record) {
+    for (const CWindowRecord* walk = &record; walk; walk = Find(walk->m_parent))
+        if (!walk->m_visible) return false;
+    return true;
+}
+
+void SendSize(CWindowRecord& record, SizeType type) {
+    CMessage message;
+    message.m_kind = MessageKind::Size;
+    message.m_sizeType = type;
+    message.m_width = record.m_rect.m_width;
+    message.m_height = record.m_rect.m_height;
+    SendMessage(record.m_handle, message);
+}
+
+void CPendingImages::Put(Handle window, gdi::CBitmap image) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_images[window] = std::move(image);
+}
+
+std::map<Handle, gdi::CBitmap> CPendingImages::TakeAll() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_images, {});
+}
+
+void CPendingImages::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_images.clear();
+}
+
+CPendingImages& PendingImages() {
+    static CPendingImages images;
+    return images;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+constexpr std::size_t MAX_REQUESTS_REMEMBERED = 16;
+
+void Remember(std::deque<CPoint>& requests, CPoint value) {
+    requests.push_back(value);
+    if (requests.size() > MAX_REQUESTS_REMEMBERED) requests.pop_front();
+}
+
+Handle AddRecord(std::unique_ptr<CWindowRecord> record) {
+    Handle handle = State().m_nextHandle++;
+    record->m_handle = handle;
+    State().m_windows[handle] = std::move(record);
+    return handle;
+}
+
+void PlaceTopLevel(CWindowRecord& record, const gdi::CRect& rect) {
+    CTopLevel& top = *record.m_top;
+    if (rect.m_x != record.m_rect.m_x || rect.m_y != record.m_rect.m_y) {
+        Remember(top.m_requestedPositions, CPoint{rect.m_x, rect.m_y});
+        SDL_SetWindowPosition(top.m_sdlWindow.get(), rect.m_x, rect.m_y);
+    }
+    if (rect.m_width != record.m_rect.m_width || rect.m_height != record.m_rect.m_height) {
+        Remember(top.m_requestedSizes, CPoint{rect.m_width, rect.m_height});
+        SDL_SetWindowSize(top.m_sdlWindow.get(), rect.m_width, rect.m_height);
+    }
+    bool resized = rect.m_width != record.m_rect.m_width || rect.m_height != record.m_rect.m_height;
+    record.m_rect = rect;
+    if (resized) MatchSurfaceToRect(record);
+}
+
+void ShowTopLevel(CWindowRecord& record, ShowCommand command) {
+    CTopLevel& top = *record.m_top;
+    SDL_Window* sdlWindow = top.m_sdlWindow.get();
+    switch (command) {
+    case ShowCommand::Hide:
+        record.m_visible = false;
+        SDL_HideWindow(sdlWindow);
+        return;
+    case ShowCommand::Show:
+        record.m_visible = true;
+        SDL_ShowWindow(sdlWindow);
+        if (GetFocus() == NO_WINDOW) SetFocus(record.m_handle);
+        return;
+    case ShowCommand::Minimize:
+        if (top.m_showState == SizeType::Minimized) return;
+        top.m_stateBeforeMinimize = top.m_showState;
+        top.m_showState = SizeType::Minimized;
+        SDL_MinimizeWindow(sdlWindow);
+        SendSize(record, SizeType::Minimized);
+        return;
+    case ShowCommand::Maximize: {
+        record.m_visible = true;
+        SDL_ShowWindow(sdlWindow);
+        if (top.m_showState == SizeType::Maximized) return;
+        if (top.m_showState == SizeType::Restored) top.m_normalRect = record.m_rect;
+        top.m_showState = SizeType::Maximized;
+        PlaceTopLevel(record, GetScreenInfo().m_workArea);
+        SendSize(record, SizeType::Maximized);
+        return;
+    }
+    case ShowCommand::Restore:
+        record.m_visible = true;
+        SDL_ShowWindow(sdlWindow);
+        if (SDL_GetWindowFlags(sdlWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(sdlWindow);
+        if (top.m_showState == SizeType::Minimized) {
+            // Restoring a minimised window brings back the state it had before.
+            top.m_showState = top.m_stateBeforeMinimize;
+            SendSize(record, top.m_showState);
+        } else if (top.m_showState == SizeType::Maximized) {
+            top.m_showState = SizeType::Restored;
+            PlaceTopLevel(record, top.m_normalRect);
+            SendSize(record, SizeType::Restored);
+        }
+        return;
+    }
+}
+
+void DestroyRecord(Handle window) {
+    CWindowRecord* record = Find(window);
+    if (!record) return;
+    for (Handle child : std::vector<Handle>(record->m_children)) DestroyRecord(child);
+    if (CWindowRecord* parent = Find(record->m_parent)) std::erase(parent->m_children, window);
+    if (CWindowRecord* top = TopLevelOf(window); top && top != record) top->m_top->m_textures.erase(window);
+    CState& state = State();
+    if (state.m_capture == window) ReleaseCapture();
+    if (state.m_focus == window) state.m_focus = NO_WINDOW;
+    state.m_windows.erase(window);
+}
+
+}  // namespace
+
+CSession::CSession() {
+    assert(State().m_windows.empty() && "one window session at a time");
+    m_open = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!m_open) return;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    State() = CState();
+    State().m_wakeEvent = SDL_RegisterEvents(1);
+}
+
+CSession::~CSession() {
+    if (!m_open) return;
+    while (!State().m_windows.empty()) DestroyRecord(State().m_windows.begin()->first);
+    PendingImages().Clear();
+    State() = CState();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Handle CreateTopLevel(const CTopLevelDesc& desc) {
+    const gdi::CRect& rect = desc.m_rect;
+    if (rect.m_width <= 0 || rect.m_height <= 0) return NO_WINDOW;
+    std::string title = encoding::Utf16ToUtf8(desc.m_title);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    auto top = std::make_unique<CTopLevel>();
+    // Shaped windows exist only where the system supports them; without one
+    // the colour key is skipped and the window is plainly rectangular. The
+    // shaped window is made for OpenGL from the start, because a renderer
+    // that has to remake the window loses its shape.
+    if (desc.m_colorKey)
+        top->m_sdlWindow.reset(SDL_CreateShapedWindow(title.c_str(), 0, 0, rect.m_width, rect.m_height, flags | SDL_WINDOW_OPENGL));
+    if (!top->m_sdlWindow)
+        top->m_sdlWindow.reset(SDL_CreateWindow(title.c_str(), rect.m_x, rect.m_y, rect.m_width, rect.m_height, flags));
+    if (!top->m_sdlWindow) return NO_WINDOW;
+    top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, 0));
+    if (!top->m_renderer) top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (desc.m_colorKey && SDL_IsShapedWindow(top->m_sdlWindow.get())) top->m_colorKey = desc.m_colorKey;
+    // Last, as making the renderer may have remade the window.
+    SDL_SetWindowPosition(top->m_sdlWindow.get(), rect.m_x, rect.m_y);
+    top->m_normalRect = rect;
+    auto record = std::make_unique<CWindowRecord>();
+    record->m_rect = rect;
+    record->m_proc = desc.m_proc;
+    record->m_top = std::move(top);
+    MatchSurfaceToRect(*record);
+    return AddRecord(std::move(record));
+}
+
+Handle CreateChild(Handle parent, const gdi::CRect& rect, WindowProc proc) {
+    CWindowRecord* parentRecord = Find(parent);
+    if (!parentRecord) return NO_WINDOW;
+    auto record = std::make_unique<CWindowRecord>();
+    record->m_parent = parent;
+    record->m_rect = gdi::CRect{rect.m_x, rect.m_y, std::max(0, rect.m_width), std::max(0, rect.m_height)};
+    record->m_proc = proc;
+    MatchSurfaceToRect(*record);
+    Handle handle = AddRecord(std::move(record));
+    parentRecord->m_children.push_back(handle);
+    return handle;
+}
+
+void DestroyWindow(Handle window) {
+    MarkForComposition(window);
+    DestroyRecord(window);
+}
+
+bool IsWindow(Handle window) { return Find(window) != nullptr; }
+
+bool HasColorKey(Handle window) {
+    CWindowRecord* record = Find(window);
+    return record && record->m_top && record->m_top->m_colorKey.has_value();
+}
+
+void SetUserData(Handle window, void* data) {
+    if (CWindowRecord* record = Find(window)) record->m_userData = data;
+}
+
+void* GetUserData(Handle window) {
+    CWindowRecord* record = Find(window);
+    return record ? record->m_userData : nullptr;
+}
+
+void ShowWindow(Handle window, ShowCommand command) {
+    CWindowRecord* record = Find(window);
+    if (!record) return;
+    MarkForComposition(window);
+    if (record->m_top) {
+        ShowTopLevel(*record, command);
+        return;
+    }
+    // Children are only shown or hidden; they have no show states of their own.
+    record->m_visible = command != ShowCommand::Hide;
+    if (record->m_visible) record->m_invalid = true;
+}
+
+bool IsVisible(Handle window) {
+    CWindowRecord* record = Find(window);
+    return record && record->m_visible;
+}
+
+SizeType GetShowState(Handle window) {
+    CWindowRecord* record = Find(window);
+    return record && record->m_top ? record->m_top->m_showState : SizeType::Restored;
+}
+
+void SetWindowPos(Handle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                  std::uint32_t flags) {
+    CWindowRecord* record = Find(window);
+    if (!record) return;
+    gdi::CRect rect = record->m_rect;
+    if (!(flags & POS_NO_MOVE)) rect.m_x = x, rect.m_y = y;
+    if (!(flags & POS_NO_SIZE)) rect.m_width = std::max(0, width), rect.m_height = std::max(0, height);
+    if (record->m_top) {
+        PlaceTopLevel(*record, rect);
+    } else {
+        bool resized = rect.m_width != record->m_rect.m_width || rect.m_height != record->m_rect.m_height;
+        record->m_rect = rect;
+        if (resized) MatchSurfaceToRect(*record);
+    }
+    MarkForComposition(window);
+    if (flags & POS_SHOW) ShowWindow(window, ShowCommand::Show);
+}
+
+gdi::CRect GetWindowRect(Handle window) {
+    CWindowRecord* record = Find(window);
+    return record ? record->m_rect : gdi::CRect{};
+}
+
+CPoint ClientToScreen(Handle window, CPoint point) {
+    for (CWindowRecord* record = Find(window); record; record = Find(record->m_parent)) {
+        point.m_x += record->m_rect.m_x;
+        point.m_y += record->m_rect.m_y;
+    }
+    return point;
+}
+
+void Invalidate(Handle window) {
+    if (CWindowRecord* record = Find(window)) record->m_invalid = true;
+}
+
+void UpdateWindow(Handle window) {
+    CWindowRecord* record = Find(window);
+    // Hidden windows are not painted; they stay marked until they show.
+    if (!record || !record->m_invalid || !IsShowing(*record)) return;
+    CMessage message;
+    message.m_kind = MessageKind::Paint;
+    SendMessage(window, message);
+    // A procedure that does not paint still leaves the window valid, or it
+    // would be asked again and again.
+    if (CWindowRecord* after = Find(window)) after->m_invalid = false;
+}
+
+gdi::CBitmap& BeginPaint(Handle window) {
+    CWindowRecord* record = Find(window);
+    assert(record && "BeginPaint on a window that does not exist");
+    record->m_invalid = false;
+    return record->m_surface;
+}
+
+void EndPaint(Handle window) {
+    if (CWindowRecord* record = Find(window)) {
+        record->m_contentChanged = true;
+        MarkForComposition(window);
+    }
+}
+
+void PresentImage(Handle window, gdi::CBitmap image) {
+    PendingImages().Put(window, std::move(image));
+    SDL_Event wake{};
+    wake.type = State().m_wakeEvent;
+    SDL_PushEvent(&wake);
+}
+
+void SetCapture(Handle window) {
+    CWindowRecord* record = Find(window);
+    if (!record) return;
+    State().m_capture = window;
+    // Lets the drag go on outside the window; not every system supports it.
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void ReleaseCapture() {
+    if (State().m_capture == NO_WINDOW) return;
+    State().m_capture = NO_WINDOW;
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
+Handle GetCapture() { return State().m_capture; }
+
+void SetFocus(Handle window) {
+    if (Find(window)) State().m_focus = window;
+}
+
+Handle GetFocus() { return State().m_focus; }
+
+void SendMessage(Handle window, const CMessage& message) {
+    CWindowRecord* record = Find(window);
+    if (record && record->m_proc) record->m_proc(window, message);
+}
+
+void PostQuit(std::int32_t exitCode) {
+    State().m_quitPosted = true;
+    State().m_exitCode = exitCode;
+}
+
+}  // namespace platform::window
