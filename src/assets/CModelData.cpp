@@ -72,17 +72,22 @@ CGeometry::~CGeometry() {
     delete[] m_weights;
 }
 
-CFloatArray* CGeometry::FindFloatArray(std::u16string_view id) const {
-    for (int64_t i = 0; i < m_floatArrays->m_count; ++i) {
-        CFloatArray* array = m_floatArrays->PointerAt<CFloatArray>(i);
+CFloatArray* CGeometry::FindFloatArray(std::u16string_view id) const { return FindFloatArrayIn(m_floatArrays, id); }
+
+const CBoneWeight* CGeometry::WeightsRow(int64_t vertex) const { return FindWeightsRow(m_weights, m_weightCount, vertex); }
+
+CFloatArray* FindFloatArrayIn(const CArray* floatArrays, std::u16string_view id) {
+    if (floatArrays == nullptr) return nullptr;
+    for (int64_t i = 0; i < floatArrays->m_count; ++i) {
+        CFloatArray* array = floatArrays->PointerAt<CFloatArray>(i);
         if (array && array->m_id.Equals(id)) return array;
     }
     return nullptr;
 }
 
-const CBoneWeight* CGeometry::WeightsRow(int64_t vertex) const {
-    if (m_weights == nullptr || vertex < 0 || vertex >= m_weightCount) return nullptr;
-    return m_weights + vertex * BONE_PAIRS_PER_ROW;
+const CBoneWeight* FindWeightsRow(const CBoneWeight* table, int32_t rowCount, int64_t row) {
+    if (table == nullptr || row < 0 || row >= rowCount) return nullptr;
+    return table + row * BONE_PAIRS_PER_ROW;
 }
 
 CBone::CBone()

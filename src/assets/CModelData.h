@@ -163,3 +163,10 @@ public:
 
 // Allocates a CArray of pointers (record size 8).
 CArray* CreatePointerArray();
+
+// The first CFloatArray of an array of CFloatArray pointers with this id, or
+// null. Geometries and colliders keep their vertex sources this way.
+CFloatArray* FindFloatArrayIn(const CArray* floatArrays, std::u16string_view id);
+// Row `row` of a weights table of `rowCount` rows, or null when the table is
+// absent or has no such row (rows are indexed by vertex indices from files).
+const CBoneWeight* FindWeightsRow(const CBoneWeight* table, int32_t rowCount, int64_t row);

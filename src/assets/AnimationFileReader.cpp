@@ -1,0 +1,79 @@
+#include "assets/AnimationFileReader.h"
+
+#include "assets/KeyLines.h"
+#include "assets/RecordBudget.h"
+#include "assets/TextValues.h"
+#include "platform/fs.h"
+
+#include <vector>
+
+namespace {
+
+constexpr CLineLimit KEY_TIME_LINE_LIMIT = LimitInCharacters(39999);
+constexpr CLineLimit POSE_LINE_LIMIT = LimitInBytes(1023);
+
+void ReadKeyTimes(CLineReader& lines, CAnimationTrack* track) {
+    std::string_view line;
+    if (!lines.ReadLine(line, KEY_TIME_LINE_LIMIT) || track == nullptr) return;
+    std::vector<float> times;
+    for (std::string_view token = NextValueToken(line); !token.empty(); token = NextValueToken(line))
+        times.push_back(static_cast<float>(ParseFloat(token)));
+    if (!lines.Charge(static_cast<int64_t>(times.size() * sizeof(float)))) return;
+    track->m_keyTimes->AppendRange(times.data(), static_cast<int64_t>(times.size()));
+}
+
+// The lines after POSE_MATRIX up to POSE_MATRIX_END (or the end of the file),
+// one matrix per line.
+void ReadPoseMatrices(CLineReader& lines, CAnimationTrack* track) {
+    std::string_view line;
+    while (lines.ReadLine(line, POSE_LINE_LIMIT)) {
+        if (SplitKeyLine(line, OUTER_SEPARATORS).m_key == "POSE_MATRIX_END") return;
+        if (track == nullptr) continue;
+        float matrix[16] = {};
+        ParseFloats(line, matrix, 16);
+        if (!lines.Charge(sizeof matrix)) return;
+        track->m_poseMatrices->Append(matrix);
+    }
+}
+
+// TARGET_MODEL_ID: true when the first token of the next line is the model's
+// identifier (a missing line reads as an empty identifier).
+bool NamesModel(CLineReader& lines, const CModelData& model) {
+    CText target{};
+    ReadFirstTokenLine(lines, target);
+    return target.Equals(model.m_modelId);
+}
+
+}  // namespace
+
+bool ReadAnimationFile(CModelData* model, std::u16string_view fileName) {
+    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
+    if (!file) return false;
+    CLineReader lines(file.get());
+    auto clip = std::make_unique<CAnimation>();
+    std::unique_ptr<CAnimationTrack> track;  // the current track, between its BEGIN and END
+    std::string_view line;
+    while (lines.ReadLine(line)) {
+        CKeyLine keyLine = SplitKeyLine(line, OUTER_SEPARATORS);
+        std::string_view key = keyLine.m_key;
+        if (key == "TARGET_MODEL_ID") {
+            if (!NamesModel(lines, *model)) return false;
+        } else if (key == "ANIMATION_ID") {
+            ReadFirstTokenLine(lines, clip->m_id);
+        } else if (key == "ANIMATION_BEGIN") {
+            track = NewRecord<CAnimationTrack>(lines);
+        } else if (key == "TARGET") {
+            if (!track) continue;
+            AssignText(track->m_target, keyLine.m_value);
+            track->m_bone = model->FindBoneById(track->m_target.View());
+        } else if (key == "KEY_TIME") {
+            ReadKeyTimes(lines, track.get());
+        } else if (key == "POSE_MATRIX") {
+            ReadPoseMatrices(lines, track.get());
+        } else if (key == "ANIMATION_END") {
+            if (track) clip->m_tracks->AppendPointer(track.release());
+        }
+    }
+    model->m_animations->AppendPointer(clip.release());
+    return true;
+}

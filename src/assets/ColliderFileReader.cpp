@@ -1,0 +1,67 @@
+#include "assets/ColliderFileReader.h"
+
+#include "assets/KeyLines.h"
+#include "assets/RecordBudget.h"
+#include "assets/TextValues.h"
+#include "assets/VertexDataBlocks.h"
+#include "platform/fs.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t ColliderType(std::string_view name) {
+    if (name == "COLLIDER_TYPE_SPHERE") return COLLIDER_TYPE_SPHERE;
+    if (name == "COLLIDER_TYPE_BOX") return COLLIDER_TYPE_BOX;
+    if (name == "COLLIDER_TYPE_CAPSULE") return COLLIDER_TYPE_CAPSULE;
+    if (name == "COLLIDER_TYPE_RECT") return COLLIDER_TYPE_RECT;
+    if (name == "COLLIDER_TYPE_MESH") return COLLIDER_TYPE_MESH;
+    return COLLIDER_TYPE_NONE;
+}
+
+void AddCorners(CCollider& collider, int64_t corners) {
+    collider.m_cornerCount = static_cast<int32_t>(std::min<int64_t>(collider.m_cornerCount + corners, INT32_MAX));
+}
+
+void ReadPolygonBlock(CLineReader& lines, CCollider& collider) {
+    std::unique_ptr<CColliderPolygon> block = NewRecord<CColliderPolygon>(lines);
+    if (!block) return;
+    bool ended = ReadBlock(lines, DATA_SEPARATORS, "POLYGON_DATA_END", [&](const CKeyLine& keyLine) {
+        std::string_view key = keyLine.m_key;
+        if (key == "VERTEX_ID") AssignText(block->m_vertexSourceId, keyLine.m_value);
+        else if (key == "NORMAL_ID") AssignText(block->m_normalSourceId, keyLine.m_value);
+        else if (key == "VERTEX_INDEX_COUNT") AddCorners(collider, ReadIndexLine(lines, keyLine.m_value, block->m_vertexIndices));
+        else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, block->m_normalIndices);
+    });
+    if (ended) collider.m_polygons->AppendPointer(block.release());
+}
+
+void ReadColliderBlock(CLineReader& lines, CColliderSet& set) {
+    std::unique_ptr<CCollider> collider = NewRecord<CCollider>(lines);
+    if (!collider) return;
+    CGeometryFields fields{collider->m_id,          collider->m_vertexCount, collider->m_bindShapeMatrix,
+                           collider->m_floatArrays, collider->m_weights,     collider->m_weightCount};
+    bool ended = ReadBlock(lines, OUTER_SEPARATORS, "GEOMETRY_END", [&](const CKeyLine& keyLine) {
+        std::string_view key = keyLine.m_key;
+        if (ReadGeometryKey(lines, keyLine, fields)) return;
+        if (key == "COLLIDER_TYPE") collider->m_type = ColliderType(keyLine.m_value);
+        else if (key == "R") collider->m_radius = static_cast<float>(ParseFloat(keyLine.m_value));
+        else if (key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, *collider);
+    });
+    if (ended) set.m_colliders->AppendPointer(collider.release());
+}
+
+}  // namespace
+
+bool ReadColliderFile(CColliderSet* set, std::u16string_view fileName) {
+    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
+    if (!file) return false;
+    CLineReader lines(file.get());
+    std::string_view line;
+    while (lines.ReadLine(line)) {
+        std::string_view key = SplitKeyLine(line, OUTER_SEPARATORS).m_key;
+        if (key == "MODEL_ID") ReadFirstTokenLine(lines, set->m_name);
+        else if (key == "GEOMETRY_BEGIN") ReadColliderBlock(lines, *set);
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#include "assets/KeyLines.h"
+
+#include "assets/TextValues.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr CSeparators MakeSeparators(std::string_view bytes) {
+    CSeparators separators{};
+    for (char c : bytes) separators.m_isSeparator[static_cast<unsigned char>(c)] = true;
+    return separators;
+}
+
+std::string_view NextToken(std::string_view& rest, const CSeparators& separators) {
+    size_t start = 0;
+    while (start < rest.size() && separators.Contains(rest[start])) ++start;
+    size_t end = start;
+    while (end < rest.size() && !separators.Contains(rest[end])) ++end;
+    std::string_view token = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return token;
+}
+
+}  // namespace
+
+constinit const CSeparators OUTER_SEPARATORS = MakeSeparators(" []<>");
+constinit const CSeparators DATA_SEPARATORS = MakeSeparators(" <>");
+constinit const CSeparators BONE_SEPARATORS = MakeSeparators(" \t<>");
+
+CKeyLine SplitKeyLine(std::string_view line, const CSeparators& separators) {
+    CKeyLine keyLine;
+    keyLine.m_key = NextToken(line, separators);
+    keyLine.m_value = NextToken(line, separators);
+    return keyLine;
+}
+
+bool ReadFirstTokenLine(CLineReader& lines, CText& text) {
+    std::string_view line;
+    if (!lines.ReadLine(line)) return false;
+    AssignText(text, NextValueToken(line));
+    return true;
+}
+
+bool ReadFloatLine(CLineReader& lines, float* values, int count, CLineLimit limit) {
+    std::string_view line;
+    if (!lines.ReadLine(line, limit)) return false;
+    int64_t read = ParseFloats(line, values, count);
+    std::fill(values + read, values + count, 0.0f);
+    return true;
+}

@@ -1,0 +1,61 @@
+// Key lines and blocks of the .mdl, .ani and .cdr formats.
+//
+// A key line's first token is its key and its second token (if any) its value;
+// further tokens are ignored. Which bytes separate tokens depends on where the
+// line stands (CSeparators); keys match exactly and case-sensitively, and a
+// line whose key the current block does not know is skipped. A block starts at
+// its begin key and runs to its end key, which the block consumes; a block cut
+// off by the end of the input adds nothing.
+//
+// Pure text handling over a CLineReader; one thread per reader.
+#pragma once
+
+#include "app/CText.h"
+#include "assets/LineReader.h"
+
+#include <array>
+#include <string_view>
+
+struct CSeparators {
+    std::array<bool, 256> m_isSeparator;
+    bool Contains(char c) const { return m_isSeparator[static_cast<unsigned char>(c)]; }
+};
+
+// Top level and material, texture, geometry and collider blocks; .ani files:
+// space, '[', ']', '<', '>'.
+extern const CSeparators OUTER_SEPARATORS;
+// Float array, polygon data and weights blocks: space, '<', '>'.
+extern const CSeparators DATA_SEPARATORS;
+// Bone blocks: space, tab, '<', '>'.
+extern const CSeparators BONE_SEPARATORS;
+
+struct CKeyLine {
+    std::string_view m_key;
+    std::string_view m_value;
+};
+
+CKeyLine SplitKeyLine(std::string_view line, const CSeparators& separators);
+
+// Reads key lines up to the block's end key, calling onKey(const CKeyLine&)
+// for every other line (onKey may read value lines itself). True when the end
+// key was reached, false when the input ended first.
+template <class TOnKey>
+bool ReadBlock(CLineReader& lines, const CSeparators& separators, std::string_view endKey, TOnKey&& onKey) {
+    std::string_view line;
+    while (lines.ReadLine(line)) {
+        CKeyLine keyLine = SplitKeyLine(line, separators);
+        if (keyLine.m_key == endKey) return true;
+        onKey(keyLine);
+    }
+    return false;
+}
+
+// Value lines: the one line after a key, whatever it holds. Each gives false
+// (and changes nothing) when the input has ended.
+//
+// The first space-separated token of the next line, as a text (MODEL_ID and
+// the other "next line, first token" keys).
+bool ReadFirstTokenLine(CLineReader& lines, CText& text);
+// Exactly `count` floats from the next line; numbers missing from the line
+// count 0, further numbers are ignored (colours, matrices).
+bool ReadFloatLine(CLineReader& lines, float* values, int count, CLineLimit limit);

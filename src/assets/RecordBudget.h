@@ -1,0 +1,30 @@
+// Charging the records that a file creates to the read's memory budget
+// (see CLineReader). A fresh record costs its own size plus the initial
+// capacity of every CArray it creates; values appended later are charged
+// where they are appended.
+#pragma once
+
+#include "app/CArray.h"
+#include "assets/CColliderSet.h"
+#include "assets/CModelData.h"
+#include "assets/LineReader.h"
+
+#include <memory>
+
+int64_t Footprint(const CArray* array);
+int64_t Footprint(const CFloatArray& record);
+int64_t Footprint(const CPolygonData& record);
+int64_t Footprint(const CGeometry& record);
+int64_t Footprint(const CBone& record);
+int64_t Footprint(const CAnimationTrack& record);
+int64_t Footprint(const CColliderPolygon& record);
+int64_t Footprint(const CCollider& record);
+template <class T> int64_t Footprint(const T&) { return sizeof(T); }
+
+// A new zero-filled record with its defaults, or null (and the input reads as
+// ended) when the budget cannot pay for it.
+template <class T> std::unique_ptr<T> NewRecord(CLineReader& lines) {
+    auto record = std::make_unique<T>();
+    if (!lines.Charge(Footprint(*record))) return nullptr;
+    return record;
+}

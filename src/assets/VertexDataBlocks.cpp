@@ -1,0 +1,147 @@
+#include "assets/VertexDataBlocks.h"
+
+#include "assets/RecordBudget.h"
+#include "assets/TextValues.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float BONE_INDEX_BIAS = 0.00001f;
+constexpr CLineLimit BIND_SHAPE_LINE_LIMIT = LimitInBytes(2047);
+
+// The FLOAT_ARRAY key with both counts known: its value line becomes the
+// array's values. The count is charged to the budget before anything is
+// allocated, so a huge count in a small file ends the read instead.
+void ReadFloatValues(CLineReader& lines, CFloatArray& array, int32_t tupleSize, int32_t tupleCount) {
+    int64_t floatCount = int64_t{tupleSize} * tupleCount;
+    std::string_view line;
+    if (!lines.ReadLine(line, LimitPer128Bytes(floatCount))) return;
+    bool keepsValues = tupleSize >= 2 && tupleSize <= 4 && tupleCount >= 1;
+    if (keepsValues && !lines.Charge(floatCount * int64_t{sizeof(float)})) return;
+
+    CArray* values = CArray::Create(keepsValues ? tupleSize * int64_t{sizeof(float)} : int64_t{sizeof(float)});
+    if (keepsValues) {
+        values->AppendRange(nullptr, tupleCount);
+        float* out = reinterpret_cast<float*>(values->m_data);
+        int64_t read = ParseFloats(line, out, floatCount);
+        std::fill(out + read, out + floatCount, 0.0f);
+    }
+    array.m_values->Destroy();
+    array.m_values = values;
+}
+
+// Walks the pairs of a weights line in file order: vertex v, pair j of p.
+struct CPairCursor {
+    int64_t m_vertex = 0;
+    int64_t m_pair = 0;
+    void Advance(int64_t pairsPerVertex) {
+        if (++m_pair == pairsPerVertex) {
+            m_pair = 0;
+            ++m_vertex;
+        }
+    }
+};
+
+void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, CBoneWeight*& table,
+                      int32_t& rowCount) {
+    std::string_view line;
+    if (!lines.ReadLine(line, LimitPer128Bytes(int64_t{rows} * pairsPerVertex))) return;
+    if (!lines.Charge(int64_t{rows} * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)})) return;
+    CBoneWeight* fresh = new CBoneWeight[int64_t{rows} * BONE_PAIRS_PER_ROW]();
+
+    CPairCursor cursor;
+    bool atBoneIndex = true;
+    for (std::string_view token = NextValueToken(line); !token.empty() && cursor.m_vertex < rows;
+         token = NextValueToken(line)) {
+        if (cursor.m_pair < BONE_PAIRS_PER_ROW) {
+            CBoneWeight& pair = fresh[cursor.m_vertex * BONE_PAIRS_PER_ROW + cursor.m_pair];
+            float value = static_cast<float>(ParseFloat(token));
+            if (atBoneIndex)
+                pair.m_boneIndex = value + BONE_INDEX_BIAS;
+            else
+                pair.m_weight = value;
+        }
+        if (!atBoneIndex) cursor.Advance(pairsPerVertex);
+        atBoneIndex = !atBoneIndex;
+    }
+    // Missing numbers count 0: a pair whose bone index the line lacks still gets the bias.
+    if (!atBoneIndex) cursor.Advance(pairsPerVertex);
+    int64_t storedPairs = std::min<int64_t>(pairsPerVertex, BONE_PAIRS_PER_ROW);
+    for (; cursor.m_vertex < rows; ++cursor.m_vertex, cursor.m_pair = 0)
+        for (; cursor.m_pair < storedPairs; ++cursor.m_pair)
+            fresh[cursor.m_vertex * BONE_PAIRS_PER_ROW + cursor.m_pair].m_boneIndex = BONE_INDEX_BIAS;
+
+    delete[] table;
+    table = fresh;
+    rowCount = rows;
+}
+
+}  // namespace
+
+std::unique_ptr<CFloatArray> ReadFloatArrayBlock(CLineReader& lines) {
+    std::unique_ptr<CFloatArray> array = NewRecord<CFloatArray>(lines);
+    if (!array) return nullptr;
+    int32_t tupleSize = 0;
+    int32_t tupleCount = 0;
+    bool sizeSeen = false;
+    bool countSeen = false;
+    bool ended = ReadBlock(lines, DATA_SEPARATORS, "FLOAT_ARRAY_END", [&](const CKeyLine& keyLine) {
+        if (keyLine.m_key == "FLOAT_ARRAY_ID") {
+            AssignText(array->m_id, keyLine.m_value);
+        } else if (keyLine.m_key == "FLOAT_ARRAY_FLOAT_COUNT") {
+            tupleSize = ParseInt(keyLine.m_value);
+            sizeSeen = true;
+        } else if (keyLine.m_key == "FLOAT_ARRAY_COUNT") {
+            tupleCount = ParseInt(keyLine.m_value);
+            countSeen = true;
+        } else if (keyLine.m_key == "FLOAT_ARRAY" && sizeSeen && countSeen) {
+            ReadFloatValues(lines, *array, tupleSize, tupleCount);
+        }
+    });
+    return ended ? std::move(array) : nullptr;
+}
+
+int64_t ReadIndexLine(CLineReader& lines, std::string_view countValue, CArray* indices) {
+    int32_t count = ParseInt(countValue);
+    std::string_view line;
+    if (count < 1 || !lines.ReadLine(line, LimitPer128Bytes(count))) return 0;
+    std::vector<int32_t>& parsed = lines.IntScratch();
+    parsed.clear();
+    ParseInts(line, parsed);
+    int64_t parsedCount = static_cast<int64_t>(parsed.size());
+    if (!lines.Charge(parsedCount * int64_t{sizeof(int32_t)})) return 0;
+    indices->AppendRange(parsed.data(), parsedCount);
+    return parsedCount;
+}
+
+bool ReadWeightsBlock(CLineReader& lines, CBoneWeight*& table, int32_t& rowCount) {
+    int32_t rows = 0;
+    return ReadBlock(lines, DATA_SEPARATORS, "WEIGHTS_END", [&](const CKeyLine& keyLine) {
+        if (keyLine.m_key == "WEIGHTS_SIZE") {
+            rows = ParseInt(keyLine.m_value);
+        } else if (keyLine.m_key == "APPLY_BONE_NUM") {
+            int32_t pairsPerVertex = ParseInt(keyLine.m_value);
+            if (rows >= 1 && pairsPerVertex >= 1) ReadWeightsTable(lines, rows, pairsPerVertex, table, rowCount);
+        }
+    });
+}
+
+bool ReadGeometryKey(CLineReader& lines, const CKeyLine& keyLine, const CGeometryFields& fields) {
+    std::string_view key = keyLine.m_key;
+    if (key == "GEOMETRY_ID") {
+        AssignText(fields.m_id, keyLine.m_value);
+    } else if (key == "VERTEX_COUNT") {
+        fields.m_vertexCount = ParseInt(keyLine.m_value);
+    } else if (key == "BIND_SHAPE_MATRIX") {
+        ReadFloatLine(lines, fields.m_bindShapeMatrix, 16, BIND_SHAPE_LINE_LIMIT);
+    } else if (key == "FLOAT_ARRAY_BEGIN") {
+        if (std::unique_ptr<CFloatArray> array = ReadFloatArrayBlock(lines))
+            fields.m_floatArrays->AppendPointer(array.release());
+    } else if (key == "WEIGHTS_BEGIN") {
+        ReadWeightsBlock(lines, fields.m_weights, fields.m_weightCount);
+    } else {
+        return false;
+    }
+    return true;
+}
