@@ -37,12 +37,18 @@ void MarkTree(const CWindowRecord& record, std::uint32_t key, std::vector<std::u
 
 }  // namespace
 
+std::vector<std::uint8_t> ComputeShapeMask(const CWindowRecord& top, std::uint32_t key) {
+    std::int32_t width = top.m_rect.m_width, height = top.m_rect.m_height;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    MarkTree(top, key, mask, width, height, gdi::CRect{0, 0, width, height});
+    return mask;
+}
+
 void UpdateShape(CWindowRecord& top) {
     CTopLevel& state = *top.m_top;
     if (!state.m_colorKey) return;
     std::int32_t width = top.m_rect.m_width, height = top.m_rect.m_height;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    MarkTree(top, *state.m_colorKey, mask, width, height, gdi::CRect{0, 0, width, height});
+    std::vector<std::uint8_t> mask = ComputeShapeMask(top, *state.m_colorKey);
     if (mask == state.m_shapeMask && width == state.m_shapeWidth && height == state.m_shapeHeight) return;
     std::unique_ptr<SDL_Surface, CSurfaceFree> shape(
         SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));

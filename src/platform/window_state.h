@@ -110,7 +110,10 @@ CPendingImages& PendingImages();
 // compositor.cpp: draws the tree of a top-level window and presents it.
 void Compose(CWindowRecord& top);
 gdi::CBitmap ReadComposed(CWindowRecord& top);
-// shape.cpp: hands the colour-key mask to the system when it changed.
+// shape.cpp: the window's shape, 1 for every pixel that shows, 0 where the
+// key colour makes it see-through (rows top-down, the window's size).
+std::vector<std::uint8_t> ComputeShapeMask(const CWindowRecord& top, std::uint32_t key);
+// Hands the mask to the system when it changed.
 void UpdateShape(CWindowRecord& top);
 // message_loop.cpp: routes one SDL event to window procedures.
 void HandleEvent(const SDL_Event& event);
