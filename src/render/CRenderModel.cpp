@@ -92,4 +92,5 @@ void CRenderModel::BuildSharedInstance(const CRenderModel& source) {
     m_boneRoots = source.m_boneRoots;
     m_bones = source.m_bones;
     m_animations = source.m_animations;
+    m_treeOrder = source.m_treeOrder;
 }

@@ -104,10 +104,10 @@ private:
     void UpdateWorldMatrices();
     bool SampleCurrentClip(const CRenderAnimation& clip, float time);
     void ComputeSkinningMatrices();
-    // The bone tree in depth-first pre-order (parents before children).
-    const std::vector<CRenderBone*>& TreeOrder();
+    void ListTreeParentsFirst();
 
     std::vector<CRenderBone*> m_ownedBones;  // every bone this model created; empty for an instance
-    std::vector<CRenderBone*> m_treeOrder;   // scratch of TreeOrder
-    std::vector<CRenderBone*> m_walkStack;   // scratch of TreeOrder
+    // The bone tree depth-first, parents before children, as posing walks it;
+    // listed once when the skeleton is built, since the tree never changes.
+    std::vector<CRenderBone*> m_treeOrder;
 };

@@ -55,7 +55,7 @@ void CRenderModel::UpdatePose() {
     if (m_finished == 1 && m_loop == 0) m_frameCounter = 0;
     const float time = ClipTime(m_frameCounter, m_speed);
 
-    for (CRenderBone* bone : TreeOrder()) {
+    for (CRenderBone* bone : m_treeOrder) {
         bone->m_finalMatrix = matrix::Identity();
         if (bone->m_parent != nullptr) bone->m_localMatrix = bone->m_jointMatrix;
     }
@@ -107,19 +107,6 @@ void CRenderModel::ComputeSkinningMatrices() {
         const CMatrix final = bone->m_parent != nullptr ? Multiply(own, inherited) : own;
         bone->m_finalMatrix = IsFinite(final) ? final : inherited;
     }
-}
-
-const std::vector<CRenderBone*>& CRenderModel::TreeOrder() {
-    m_treeOrder.clear();
-    m_walkStack.clear();
-    for (int64_t i = m_boneRoots->m_count - 1; i >= 0; --i) m_walkStack.push_back(m_boneRoots->PointerAt<CRenderBone>(i));
-    while (!m_walkStack.empty()) {
-        CRenderBone* bone = m_walkStack.back();
-        m_walkStack.pop_back();
-        m_treeOrder.push_back(bone);
-        for (int64_t i = bone->m_children->m_count - 1; i >= 0; --i) m_walkStack.push_back(bone->m_children->PointerAt<CRenderBone>(i));
-    }
-    return m_treeOrder;
 }
 
 CMatrix CRenderModel::SampleTrack(const CRenderAnimationTrack& track, float time, bool* ended) {

@@ -120,6 +120,20 @@ void CRenderModel::CopySkeleton(const CModelData& model) {
     CSkeletonCopy copy(m_ownedBones, m_bones, m_boneRoots);
     copy.CopyPalette(model.m_bones);
     copy.CopyTree(model.m_boneRoots);
+    ListTreeParentsFirst();
+}
+
+// Iterative, like the copy: a tree from a file can be deeper than the stack.
+void CRenderModel::ListTreeParentsFirst() {
+    m_treeOrder.clear();
+    std::vector<CRenderBone*> pending;
+    for (int64_t i = m_boneRoots->m_count - 1; i >= 0; --i) pending.push_back(m_boneRoots->PointerAt<CRenderBone>(i));
+    while (!pending.empty()) {
+        CRenderBone* bone = pending.back();
+        pending.pop_back();
+        m_treeOrder.push_back(bone);
+        for (int64_t i = bone->m_children->m_count - 1; i >= 0; --i) pending.push_back(bone->m_children->PointerAt<CRenderBone>(i));
+    }
 }
 
 // An empty id names no bone, as in the model's own look-ups.
