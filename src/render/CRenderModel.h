@@ -86,9 +86,11 @@ public:
     // clip exists) advances the clip, runs the cross-fades and computes every
     // bone's skinning matrix.
     void UpdatePose();
-    // Switches to clip `index`, cross-fading over `blendUpdates` pose updates;
-    // with restart 1 the clock starts again from `blendUpdates`. False, with
-    // nothing changed, for an index outside m_animations.
+    // Switches to clip `index`, cross-fading over `blendUpdates` pose updates
+    // (0: at once); with restart 1 (any nonzero byte) the clock starts again
+    // from `blendUpdates`, otherwise it runs on. Bones that both clips animate
+    // fade from the old clip's pose. False, with nothing changed, for an index
+    // outside m_animations.
     bool SetAnimation(int32_t index, int32_t blendUpdates, float speed, uint8_t loop, uint8_t restart);
     // The track's pose at `time` (seconds of clip time). Past the last key it
     // gives the last pose, sets *ended and restarts the clock (m_frameCounter 0).
