@@ -25,7 +25,11 @@ float WrapClipTime(float time, float last) {
     if (std::fabs(scaledTime) > INT32_LIMIT || std::fabs(scaledLast) > INT32_LIMIT) return time;
     const int32_t period = static_cast<int32_t>(scaledLast);
     if (period == 0) return 0.0f;
-    return static_cast<float>(static_cast<int32_t>(scaledTime) % period) / 10000.0f;
+    const int32_t ticks = static_cast<int32_t>(scaledTime);
+    // Inside the clip the remainder is the ticks themselves; only the very end
+    // wraps, so the (slow) division runs only there.
+    const int32_t wrapped = (ticks < period && ticks > -period) ? ticks : ticks % period;
+    return static_cast<float>(wrapped) / 10000.0f;
 }
 
 float KeyTime(const CRenderAnimationTrack& track, int64_t key) { return *track.m_keyTimes->GetAs<float>(key); }
