@@ -220,6 +220,19 @@ TEST_F(Posing, SampleTrackWrapsInterpolatesAndReportsTheEnd) {
     }
 }
 
+// Key times come from files: times whose ten-thousandths overflow 32 bits,
+// and a NaN time, still sample defined poses.
+TEST_F(Posing, SampleTrackGuardsTimesOutsideTheWrapRange) {
+    CRenderAnimationTrack track;
+    for (float time : {0.0f, 1e6f}) track.m_keyTimes->AppendValue(time);
+    for (float x : {0.0f, 1e6f}) track.m_poseMatrices->AppendValue(X(x));
+    bool ended = true;
+    EXPECT_NEAR(m_render.SampleTrack(track, 250000.0f, &ended).m_elements[12], 250000.0f, 1.0f);
+    EXPECT_FALSE(ended);
+    EXPECT_FLOAT_EQ(m_render.SampleTrack(track, std::nanf(""), &ended).m_elements[12], 0.0f);
+    EXPECT_FALSE(ended);
+}
+
 TEST_F(Posing, TracksWithoutMatchingKeysAndPosesAreSafe) {
     CRenderAnimationTrack track;
     bool ended = true;
