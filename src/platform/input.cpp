@@ -22,6 +22,7 @@ bool PushMouseButton(Handle topLevel, CPoint point, MouseButton button, bool pre
     SDL_Event event{};
     event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = id;
+    event.button.which = detail::INJECTED_MOUSE_ID;
     event.button.button = button == MouseButton::Left    ? SDL_BUTTON_LEFT
                           : button == MouseButton::Right ? SDL_BUTTON_RIGHT
                                                          : SDL_BUTTON_MIDDLE;
@@ -38,6 +39,7 @@ bool PushMouseMove(Handle topLevel, CPoint point) {
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = id;
+    event.motion.which = detail::INJECTED_MOUSE_ID;
     event.motion.x = point.m_x;
     event.motion.y = point.m_y;
     return Push(event);
@@ -49,6 +51,7 @@ bool PushMouseWheel(Handle topLevel, std::int32_t notches) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
     event.wheel.windowID = id;
+    event.wheel.which = detail::INJECTED_MOUSE_ID;
     event.wheel.y = notches;
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     return Push(event);

@@ -28,11 +28,28 @@ std::uint32_t ModifierFlags() {
     return ((modifiers & KMOD_SHIFT) ? FLAG_SHIFT : 0u) | ((modifiers & KMOD_CTRL) ? FLAG_CONTROL : 0u);
 }
 
+// Where a mouse event happened on the screen. A dragged window moves under
+// the pointer, and motion events queued before a move still count from where
+// the window was; counted again from the new place, a drag would run ahead of
+// the pointer. So real motion takes the pointer's screen position where the
+// system tells it. Presses and releases come while the window stands still,
+// and injected events are taken as given.
+CPoint ScreenPointOf(const CWindowRecord& top, MessageKind kind, CPoint point, std::uint32_t device) {
+    if (kind == MessageKind::MouseMove && device != INJECTED_MOUSE_ID && State().m_hasGlobalPointer) {
+        CPoint screen{0, 0};
+        SDL_GetGlobalMouseState(&screen.m_x, &screen.m_y);
+        return screen;
+    }
+    return ClientToScreen(top.m_handle, point);
+}
+
 // A mouse message goes to the capturing window, else to the window under the
 // pointer, in that window's client coordinates.
-void SendMouse(CWindowRecord& top, MessageKind kind, CPoint point) {
-    Handle target = State().m_capture != NO_WINDOW ? State().m_capture : HitTest(top, point);
-    CPoint screen = ClientToScreen(top.m_handle, point);
+void SendMouse(CWindowRecord& top, MessageKind kind, CPoint point, std::uint32_t device) {
+    CPoint screen = ScreenPointOf(top, kind, point, device);
+    CPoint topOrigin = ClientToScreen(top.m_handle, CPoint{0, 0});
+    CPoint client{screen.m_x - topOrigin.m_x, screen.m_y - topOrigin.m_y};
+    Handle target = State().m_capture != NO_WINDOW ? State().m_capture : HitTest(top, client);
     CPoint origin = ClientToScreen(target, CPoint{0, 0});
     CMessage message;
     message.m_kind = kind;
@@ -54,11 +71,12 @@ void HandleMouseButton(const SDL_MouseButtonEvent& event) {
     if (flag == FLAG_MBUTTON) return;
     MessageKind kind = flag == FLAG_LBUTTON ? (pressed ? MessageKind::LButtonDown : MessageKind::LButtonUp)
                                             : (pressed ? MessageKind::RButtonDown : MessageKind::RButtonUp);
-    SendMouse(*top, kind, CPoint{event.x, event.y});
+    SendMouse(*top, kind, CPoint{event.x, event.y}, event.which);
 }
 
 void HandleMouseMotion(const SDL_MouseMotionEvent& event) {
-    if (CWindowRecord* top = FindBySdlId(event.windowID)) SendMouse(*top, MessageKind::MouseMove, CPoint{event.x, event.y});
+    if (CWindowRecord* top = FindBySdlId(event.windowID))
+        SendMouse(*top, MessageKind::MouseMove, CPoint{event.x, event.y}, event.which);
 }
 
 // Keys and the wheel go to the window with the keyboard focus.
@@ -172,13 +190,24 @@ void PaintTree(Handle window) {
         for (Handle child : std::vector<Handle>(record->m_children)) PaintTree(child);
 }
 
+// Messages posted by other threads, in the order they were posted; those for
+// windows that are gone by now are dropped.
+void DispatchPostedMessages() {
+    for (const auto& [handle, message] : Mailbox().TakeMessages()) {
+        if (State().m_quitPosted) return;
+        SendMessage(handle, message);
+    }
+}
+
 void TakePresentedImages() {
-    for (auto& [handle, image] : PendingImages().TakeAll()) {
+    for (auto& [handle, image] : Mailbox().TakeImages()) {
         CWindowRecord* record = Find(handle);
         if (!record) continue;
+        // A window that showed its painted bitmap until now changes the shape.
+        bool wasPainted = record->m_image.IsEmpty();
         record->m_image = std::move(image);
         record->m_contentChanged = true;
-        MarkForComposition(handle);
+        MarkForComposition(handle, wasPainted);
     }
 }
 
@@ -208,7 +237,9 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP: HandleKey(event.key); break;
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_QUIT: HandleQuitRequest(); break;
-    default: break;  // the wake-up event only ends the wait
+    default:
+        if (event.type == State().m_wakeEvent) DispatchPostedMessages();
+        break;
     }
 }
 
@@ -219,6 +250,8 @@ using namespace detail;
 std::optional<std::int32_t> PumpMessages() {
     SDL_Event event;
     while (!State().m_quitPosted && SDL_PollEvent(&event)) HandleEvent(event);
+    // Also those whose wake-up was lost to a full event queue.
+    if (!State().m_quitPosted) DispatchPostedMessages();
     if (!State().m_quitPosted) PaintAndCompose();
     if (!State().m_quitPosted) return std::nullopt;
     State().m_quitPosted = false;

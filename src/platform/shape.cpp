@@ -46,7 +46,8 @@ std::vector<std::uint8_t> ComputeShapeMask(const CWindowRecord& top, std::uint32
 
 void UpdateShape(CWindowRecord& top) {
     CTopLevel& state = *top.m_top;
-    if (!state.m_colorKey) return;
+    if (!state.m_colorKey || !state.m_shapeMayHaveChanged) return;
+    state.m_shapeMayHaveChanged = false;
     std::int32_t width = top.m_rect.m_width, height = top.m_rect.m_height;
     std::vector<std::uint8_t> mask = ComputeShapeMask(top, *state.m_colorKey);
     if (mask == state.m_shapeMask && width == state.m_shapeWidth && height == state.m_shapeHeight) return;
@@ -61,7 +62,9 @@ void UpdateShape(CWindowRecord& top) {
     SDL_WindowShapeMode mode{};
     mode.mode = ShapeModeBinarizeAlpha;
     mode.parameters.binarizationCutoff = 1;
-    if (SDL_SetWindowShape(state.m_sdlWindow.get(), shape.get(), &mode) != 0) return;
+    int result = SDL_SetWindowShape(state.m_sdlWindow.get(), shape.get(), &mode);
+    KeepInPlace(top);
+    if (result != 0) return;
     state.m_shapeMask = std::move(mask);
     state.m_shapeWidth = width;
     state.m_shapeHeight = height;

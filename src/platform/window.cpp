@@ -4,11 +4,23 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string_view>
 #include <utility>
 
 namespace platform::window {
 
 namespace detail {
+
+namespace {
+
+constexpr std::size_t MAX_REQUESTS_REMEMBERED = 16;
+
+}  // namespace
+
+void Remember(std::deque<CPoint>& requests, CPoint value) {
+    requests.push_back(value);
+    if (requests.size() > MAX_REQUESTS_REMEMBERED) requests.pop_front();
+}
 
 CState& State() {
     static CState state;
@@ -32,8 +44,11 @@ CWindowRecord* FindBySdlId(std::uint32_t sdlWindowId) {
     return nullptr;
 }
 
-void MarkForComposition(Handle window) {
-    if (CWindowRecord* top = TopLevelOf(window)) top->m_top->m_needsComposition = true;
+void MarkForComposition(Handle window, bool shapeMayHaveChanged) {
+    CWindowRecord* top = TopLevelOf(window);
+    if (!top) return;
+    top->m_top->m_needsComposition = true;
+    if (shapeMayHaveChanged) top->m_top->m_shapeMayHaveChanged = true;
 }
 
 void MatchSurfaceToRect(CWindowRecord& record) {
@@ -54,6 +69,18 @@ gdi::CRect RectInTopLevel(const CWindowRecord& record) {
     return rect;
 }
 
+// SDL parks a shaped X11 window off-screen whenever its size changes and
+// brings it back only when a new shape arrives, and not at all to (0, 0).
+void KeepInPlace(CWindowRecord& top) {
+    if (!SDL_IsShapedWindow(top.m_top->m_sdlWindow.get())) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(top.m_top->m_sdlWindow.get(), &x, &y);
+    if (x == top.m_rect.m_x && y == top.m_rect.m_y) return;
+    Remember(top.m_top->m_requestedPositions, CPoint{x, y});
+    Remember(top.m_top->m_requestedPositions, CPoint{top.m_rect.m_x, top.m_rect.m_y});
+    SDL_SetWindowPosition(top.m_top->m_sdlWindow.get(), top.m_rect.m_x, top.m_rect.m_y);
+}
+
 bool IsShowing(const CWindowRecord& record) {
     for (const CWindowRecord* walk = &record; walk; walk = Find(walk->m_parent))
         if (!walk->m_visible) return false;
@@ -69,24 +96,35 @@ void SendSize(CWindowRecord& record, SizeType type) {
     SendMessage(record.m_handle, message);
 }
 
-void CPendingImages::Put(Handle window, gdi::CBitmap image) {
+void CMailbox::PutImage(Handle window, gdi::CBitmap image) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_images[window] = std::move(image);
 }
 
-std::map<Handle, gdi::CBitmap> CPendingImages::TakeAll() {
+void CMailbox::PutMessage(Handle window, const CMessage& message) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.emplace_back(window, message);
+}
+
+std::map<Handle, gdi::CBitmap> CMailbox::TakeImages() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return std::exchange(m_images, {});
 }
 
-void CPendingImages::Clear() {
+std::vector<std::pair<Handle, CMessage>> CMailbox::TakeMessages() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_images.clear();
+    return std::exchange(m_messages, {});
 }
 
-CPendingImages& PendingImages() {
-    static CPendingImages images;
-    return images;
+void CMailbox::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_images.clear();
+    m_messages.clear();
+}
+
+CMailbox& Mailbox() {
+    static CMailbox mailbox;
+    return mailbox;
 }
 
 }  // namespace detail
@@ -94,13 +132,6 @@ CPendingImages& PendingImages() {
 using namespace detail;
 
 namespace {
-
-constexpr std::size_t MAX_REQUESTS_REMEMBERED = 16;
-
-void Remember(std::deque<CPoint>& requests, CPoint value) {
-    requests.push_back(value);
-    if (requests.size() > MAX_REQUESTS_REMEMBERED) requests.pop_front();
-}
 
 Handle AddRecord(std::unique_ptr<CWindowRecord> record) {
     Handle handle = State().m_nextHandle++;
@@ -115,13 +146,17 @@ void PlaceTopLevel(CWindowRecord& record, const gdi::CRect& rect) {
         Remember(top.m_requestedPositions, CPoint{rect.m_x, rect.m_y});
         SDL_SetWindowPosition(top.m_sdlWindow.get(), rect.m_x, rect.m_y);
     }
-    if (rect.m_width != record.m_rect.m_width || rect.m_height != record.m_rect.m_height) {
+    bool resized = rect.m_width != record.m_rect.m_width || rect.m_height != record.m_rect.m_height;
+    if (resized) {
         Remember(top.m_requestedSizes, CPoint{rect.m_width, rect.m_height});
         SDL_SetWindowSize(top.m_sdlWindow.get(), rect.m_width, rect.m_height);
     }
-    bool resized = rect.m_width != record.m_rect.m_width || rect.m_height != record.m_rect.m_height;
     record.m_rect = rect;
-    if (resized) MatchSurfaceToRect(record);
+    if (resized) {
+        MatchSurfaceToRect(record);
+        KeepInPlace(record);
+    }
+    top.m_shapeMayHaveChanged = true;
 }
 
 void ShowTopLevel(CWindowRecord& record, ShowCommand command) {
@@ -192,12 +227,14 @@ CSession::CSession() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     State() = CState();
     State().m_wakeEvent = SDL_RegisterEvents(1);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    State().m_hasGlobalPointer = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
 }
 
 CSession::~CSession() {
     if (!m_open) return;
     while (!State().m_windows.empty()) DestroyRecord(State().m_windows.begin()->first);
-    PendingImages().Clear();
+    Mailbox().Clear();
     State() = CState();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -349,11 +386,25 @@ void EndPaint(Handle window) {
     }
 }
 
-void PresentImage(Handle window, gdi::CBitmap image) {
-    PendingImages().Put(window, std::move(image));
+namespace {
+
+// Wakes the main thread's loop; the event itself carries nothing.
+void WakeMessageLoop() {
     SDL_Event wake{};
     wake.type = State().m_wakeEvent;
     SDL_PushEvent(&wake);
+}
+
+}  // namespace
+
+void PresentImage(Handle window, gdi::CBitmap image) {
+    Mailbox().PutImage(window, std::move(image));
+    WakeMessageLoop();
+}
+
+void PostMessage(Handle window, const CMessage& message) {
+    Mailbox().PutMessage(window, message);
+    WakeMessageLoop();
 }
 
 void SetCapture(Handle window) {

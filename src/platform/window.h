@@ -18,8 +18,8 @@
 //   become see-through and let clicks pass, where the window system supports
 //   shaped windows (X11); elsewhere the key is skipped.
 //
-// Everything here belongs to the main thread, except PresentImage, which any
-// thread may call. A CSession must be open while windows exist.
+// Everything here belongs to the main thread, except PresentImage and
+// PostMessage, which any thread may call. A CSession must be open while windows exist.
 #pragma once
 
 #include "platform/bitmap.h"
@@ -153,6 +153,9 @@ Handle GetFocus();
 
 // Calls the window's procedure now.
 void SendMessage(Handle window, const CMessage& message);
+// Queues the message for the window; the main thread's loop delivers it.
+// Any thread (a sound worker reports the end of a pass this way).
+void PostMessage(Handle window, const CMessage& message);
 // Ends the message loop with exitCode once the current message is handled.
 void PostQuit(std::int32_t exitCode);
 

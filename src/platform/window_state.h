@@ -1,5 +1,5 @@
 // Internal to platform::window: the records the layer keeps for its windows
-// and the state they share. Main thread only, except CPendingImages.
+// and the state they share. Main thread only, except CMailbox.
 #pragma once
 
 #include "platform/window.h"
@@ -43,6 +43,7 @@ struct CTopLevel {
     SizeType m_stateBeforeMinimize = SizeType::Restored;
     gdi::CRect m_normalRect{};      // where Restore puts a maximised window
     bool m_needsComposition = true;
+    bool m_shapeMayHaveChanged = true;  // a painted bitmap, a place or a visibility changed
     std::optional<std::uint32_t> m_colorKey;
     std::vector<std::uint8_t> m_shapeMask;  // last mask handed to the system
     std::int32_t m_shapeWidth = 0, m_shapeHeight = 0;
@@ -77,35 +78,50 @@ struct CState {
     bool m_quitPosted = false;
     std::int32_t m_exitCode = 0;
     std::uint32_t m_wakeEvent = 0;  // SDL user event that wakes the loop
+    // Whether the system tells where the pointer is on the screen (X11 does).
+    bool m_hasGlobalPointer = false;
 };
+
+// Marks mouse events that input injection made, as the device they came from.
+constexpr std::uint32_t INJECTED_MOUSE_ID = 0x51520001u;
 
 CState& State();
 CWindowRecord* Find(Handle window);
 CWindowRecord* TopLevelOf(Handle window);
 CWindowRecord* FindBySdlId(std::uint32_t sdlWindowId);
-// Marks the top-level window of window for a new composition.
-void MarkForComposition(Handle window);
+// Marks the top-level window of window for a new composition, and its shape
+// for a new look (a presented image alone never changes the shape).
+void MarkForComposition(Handle window, bool shapeMayHaveChanged = true);
 // Resizes the window's paint bitmap to its rectangle; invalidates it.
 void MatchSurfaceToRect(CWindowRecord& record);
 // Window rectangle in the coordinates of its top-level window's client area.
 gdi::CRect RectInTopLevel(const CWindowRecord& record);
 // Whether the window and all its parents are shown.
 bool IsShowing(const CWindowRecord& record);
+// Notes a position or size this layer asked the system for (see CTopLevel).
+void Remember(std::deque<CPoint>& requests, CPoint value);
+// A shaped window's system moves it away while its shape is remade; this
+// puts it back where the record says it is.
+void KeepInPlace(CWindowRecord& top);
 // Sends the Size message with the record's current size.
 void SendSize(CWindowRecord& record, SizeType type);
 
-// Images handed over by other threads, collected by the main thread.
-class CPendingImages {
+// What other threads hand to the main thread: presented images (only the
+// latest one per window counts) and posted messages (every one, in order).
+class CMailbox {
 public:
-    void Put(Handle window, gdi::CBitmap image);
-    std::map<Handle, gdi::CBitmap> TakeAll();
+    void PutImage(Handle window, gdi::CBitmap image);
+    void PutMessage(Handle window, const CMessage& message);
+    std::map<Handle, gdi::CBitmap> TakeImages();
+    std::vector<std::pair<Handle, CMessage>> TakeMessages();
     void Clear();
 
 private:
     std::mutex m_mutex;
     std::map<Handle, gdi::CBitmap> m_images;
+    std::vector<std::pair<Handle, CMessage>> m_messages;
 };
-CPendingImages& PendingImages();
+CMailbox& Mailbox();
 
 // compositor.cpp: draws the tree of a top-level window and presents it.
 void Compose(CWindowRecord& top);

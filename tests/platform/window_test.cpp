@@ -296,6 +296,27 @@ TEST_F(WindowLayer, PostQuitEndsTheLoopWithItsExitCode) {
     EXPECT_EQ(Pump(), std::nullopt);  // the loop can run again
 }
 
+TEST_F(WindowLayer, MessagesPostedFromOtherThreadsArriveInOrderOnTheMainThread) {
+    std::thread poster([&] {
+        for (std::int64_t id = 1; id <= 3; ++id) {
+            CMessage message;
+            message.m_kind = MessageKind::Command;
+            message.m_command = 10050;
+            message.m_param = id;
+            window::PostMessage(id == 2 ? m_upper : m_top, message);
+        }
+    });
+    poster.join();
+    window::DestroyWindow(m_upper);  // its message is dropped
+    Pump();
+    std::vector<CReceived> commands = Received(MessageKind::Command);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].m_window, m_top);
+    EXPECT_EQ(commands[0].m_message.m_command, 10050u);
+    EXPECT_EQ(commands[0].m_message.m_param, 1);
+    EXPECT_EQ(commands[1].m_message.m_param, 3);
+}
+
 TEST(VirtualKeys, TranslateBothWays) {
     using platform::window::detail::SdlKeyFromVirtual;
     using platform::window::detail::VirtualKeyFromSdl;
