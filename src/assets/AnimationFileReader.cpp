@@ -5,7 +5,6 @@
 #include "assets/TextValues.h"
 #include "platform/fs.h"
 
-#include <vector>
 
 namespace {
 
@@ -15,11 +14,7 @@ constexpr CLineLimit POSE_LINE_LIMIT = LimitInBytes(1023);
 void ReadKeyTimes(CLineReader& lines, CAnimationTrack* track) {
     std::string_view line;
     if (!lines.ReadLine(line, KEY_TIME_LINE_LIMIT) || track == nullptr) return;
-    std::vector<float> times;
-    for (std::string_view token = NextValueToken(line); !token.empty(); token = NextValueToken(line))
-        times.push_back(static_cast<float>(ParseFloat(token)));
-    if (!lines.Charge(static_cast<int64_t>(times.size() * sizeof(float)))) return;
-    track->m_keyTimes->AppendRange(times.data(), static_cast<int64_t>(times.size()));
+    AppendFloats(lines, line, track->m_keyTimes);
 }
 
 // The lines after POSE_MATRIX up to POSE_MATRIX_END (or the end of the file),

@@ -12,6 +12,20 @@ constexpr CSeparators MakeSeparators(std::string_view bytes) {
     return separators;
 }
 
+// One growth of the array, then the numbers are read straight into it.
+template <class T, class TParse>
+bool AppendNumbers(CLineReader& lines, std::string_view line, CArray* values, TParse parse) {
+    int64_t count = CountTokens(line);
+    if (!lines.Charge(count * int64_t{sizeof(T)})) return false;
+    if (count == 0) return true;
+    int64_t first = values->m_count;
+    values->AppendRange(nullptr, count);
+    T* out = reinterpret_cast<T*>(values->Get(first));
+    int64_t read = parse(line, out, count);
+    std::fill(out + read, out + count, T{});  // never, as both split at spaces; but never unset either
+    return true;
+}
+
 std::string_view NextToken(std::string_view& rest, const CSeparators& separators) {
     size_t start = 0;
     while (start < rest.size() && separators.Contains(rest[start])) ++start;
@@ -38,7 +52,7 @@ CKeyLine SplitKeyLine(std::string_view line, const CSeparators& separators) {
 bool ReadFirstTokenLine(CLineReader& lines, CText& text) {
     std::string_view line;
     if (!lines.ReadLine(line)) return false;
-    AssignText(text, NextValueToken(line));
+    AssignText(text, CValueTokens(line).NextText());
     return true;
 }
 
@@ -48,4 +62,12 @@ bool ReadFloatLine(CLineReader& lines, float* values, int count, CLineLimit limi
     int64_t read = ParseFloats(line, values, count);
     std::fill(values + read, values + count, 0.0f);
     return true;
+}
+
+bool AppendFloats(CLineReader& lines, std::string_view line, CArray* values) {
+    return AppendNumbers<float>(lines, line, values, ParseFloats);
+}
+
+bool AppendInts(CLineReader& lines, std::string_view line, CArray* values) {
+    return AppendNumbers<int32_t>(lines, line, values, ParseInts);
 }

@@ -10,6 +10,7 @@
 // Pure text handling over a CLineReader; one thread per reader.
 #pragma once
 
+#include "app/CArray.h"
 #include "app/CText.h"
 #include "assets/LineReader.h"
 
@@ -59,3 +60,8 @@ bool ReadFirstTokenLine(CLineReader& lines, CText& text);
 // Exactly `count` floats from the next line; numbers missing from the line
 // count 0, further numbers are ignored (colours, matrices).
 bool ReadFloatLine(CLineReader& lines, float* values, int count, CLineLimit limit);
+
+// Appends every number of a value line to `values` (records of float or of
+// int32), charging them to the budget first; false when it refuses.
+bool AppendFloats(CLineReader& lines, std::string_view line, CArray* values);
+bool AppendInts(CLineReader& lines, std::string_view line, CArray* values);

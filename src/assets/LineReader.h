@@ -60,10 +60,6 @@ public:
     // the budget; the input then reads as ended.
     bool Charge(int64_t bytes);
 
-    // Reusable scratch space for bulk parsing, so that index lines need no
-    // allocation per line.
-    std::vector<int32_t>& IntScratch() { return m_intScratch; }
-
 private:
     // Makes at least `count` bytes from m_pos available unless the file ends first.
     void Fill(int64_t count);
@@ -79,5 +75,4 @@ private:
     bool m_atEof = false;
     bool m_exhausted = false;
     int64_t m_budget = 0;
-    std::vector<int32_t> m_intScratch;
 };

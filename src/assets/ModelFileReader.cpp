@@ -44,7 +44,8 @@ void ReadTexcoordSourceIds(CLineReader& lines, std::string_view countValue, CArr
     std::string_view line;
     if (ParseInt(countValue) < 1 || !lines.ReadLine(line, TEX_ID_LINE_LIMIT)) return;
     CText id;
-    for (std::string_view token = NextValueToken(line); !token.empty(); token = NextValueToken(line)) {
+    CValueTokens tokens(line);
+    for (std::string_view token = tokens.NextText(); !token.empty(); token = tokens.NextText()) {
         if (!lines.Charge(sizeof(CText))) return;
         AssignText(id, token);
         ids->Append(&id);
@@ -85,7 +86,8 @@ void ReadGeometryBlock(CLineReader& lines, CModelData& model) {
 void ReadBoneArray(CLineReader& lines, CModelData& model) {
     std::string_view line;
     if (!lines.ReadLine(line, BONE_ARRAY_LINE_LIMIT)) return;
-    for (std::string_view token = NextValueToken(line); !token.empty(); token = NextValueToken(line)) {
+    CValueTokens tokens(line);
+    for (std::string_view token = tokens.NextText(); !token.empty(); token = tokens.NextText()) {
         std::unique_ptr<CBone> bone = NewRecord<CBone>(lines);
         if (!bone) return;
         AssignText(bone->m_name, token);

@@ -1,5 +1,7 @@
 #include "assets/TextValues.h"
 
+#include "assets/NumberScan.h"
+
 #include "platform/encoding.h"
 
 #include <charconv>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -59,24 +62,74 @@ int32_t ParseInt(std::string_view token) {
     return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
-std::string_view NextValueToken(std::string_view& rest) {
-    size_t start = 0;
-    while (start < rest.size() && rest[start] == ' ') ++start;
-    size_t end = start;
-    while (end < rest.size() && rest[end] != ' ') ++end;
-    std::string_view token = rest.substr(start, end - start);
-    rest.remove_prefix(end);
-    return token;
+[[gnu::cold]] float number_scan::ReadUncommonFloat(const char*& p, const char* end) {
+    const char* tokenEnd = TokenEnd(p, end);
+    double value = ParseFloat(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
+    p = tokenEnd;
+    return static_cast<float>(value);
 }
 
-int64_t ParseFloats(std::string_view line, float* out, int64_t capacity) {
+[[gnu::cold]] int32_t number_scan::ReadUncommonInt(const char*& p, const char* end) {
+    const char* tokenEnd = TokenEnd(p, end);
+    int32_t value = ParseInt(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
+    p = tokenEnd;
+    return value;
+}
+
+namespace {
+
+template <class T> int64_t ParseNumbers(std::string_view line, T* out, int64_t capacity) {
     int64_t count = 0;
-    while (count < capacity) {
-        std::string_view token = NextValueToken(line);
-        if (token.empty()) break;
-        out[count++] = static_cast<float>(ParseFloat(token));
+    auto take = [&](T value) {
+        out[count++] = value;
+        return count < capacity;
+    };
+    if (capacity <= 0) return 0;
+    if constexpr (std::is_same_v<T, float>)
+        ScanFloats(line, take);
+    else
+        ScanInts(line, take);
+    return count;
+}
+
+}  // namespace
+
+int64_t ParseFloats(std::string_view line, float* out, int64_t capacity) { return ParseNumbers(line, out, capacity); }
+int64_t ParseInts(std::string_view line, int32_t* out, int64_t capacity) { return ParseNumbers(line, out, capacity); }
+
+// A token starts at every byte that is not a space and follows a space (or the
+// line's start). Eight bytes at a time: the high bit of each byte of
+// `notSpace` tells whether that byte is not a space.
+int64_t CountTokens(std::string_view line) {
+    constexpr uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+    int64_t count = 0;
+    uint64_t previousNotSpace = 0;  // high bit: the byte before the chunk was not a space
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t chunk = number_scan::LoadEightBytes(line.data() + i) ^ 0x2020202020202020;
+        uint64_t notSpace = (((chunk & LOW_BITS) + LOW_BITS) | chunk) & HIGH_BITS;
+        uint64_t starts = notSpace & ~((notSpace << 8) | previousNotSpace);
+        count += static_cast<int64_t>(((starts >> 7) * 0x0101010101010101) >> 56);  // one bit per byte: add the bytes
+        previousNotSpace = notSpace >> 56;
+    }
+    bool previous = previousNotSpace != 0;
+    for (; i < line.size(); ++i) {
+        bool current = line[i] != ' ';
+        count += current && !previous;
+        previous = current;
     }
     return count;
+}
+
+std::string_view CValueTokens::NextText() {
+    using number_scan::SkipSpaces;
+    using number_scan::TokenEnd;
+    const char* end = m_rest.data() + m_rest.size();
+    const char* start = SkipSpaces(m_rest.data(), end);
+    const char* tokenEnd = TokenEnd(start, end);
+    m_rest = std::string_view(tokenEnd, static_cast<size_t>(end - tokenEnd));
+    return std::string_view(start, static_cast<size_t>(tokenEnd - start));
 }
 
 void AssignText(CText& text, std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "assets/VertexDataBlocks.h"
 
+#include "assets/NumberScan.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
 
@@ -31,18 +32,9 @@ void ReadFloatValues(CLineReader& lines, CFloatArray& array, int32_t tupleSize, 
     array.m_values = values;
 }
 
-// Walks the pairs of a weights line in file order: vertex v, pair j of p.
-struct CPairCursor {
-    int64_t m_vertex = 0;
-    int64_t m_pair = 0;
-    void Advance(int64_t pairsPerVertex) {
-        if (++m_pair == pairsPerVertex) {
-            m_pair = 0;
-            ++m_vertex;
-        }
-    }
-};
-
+// The line holds p pairs per vertex; the first eight of each vertex land in
+// its row. Numbers missing from the line count 0, so every described pair
+// still gets the bias on its bone index.
 void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, CBoneWeight*& table,
                       int32_t& rowCount) {
     std::string_view line;
@@ -50,27 +42,24 @@ void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, 
     if (!lines.Charge(int64_t{rows} * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)})) return;
     CBoneWeight* fresh = new CBoneWeight[int64_t{rows} * BONE_PAIRS_PER_ROW]();
 
-    CPairCursor cursor;
-    bool atBoneIndex = true;
-    for (std::string_view token = NextValueToken(line); !token.empty() && cursor.m_vertex < rows;
-         token = NextValueToken(line)) {
-        if (cursor.m_pair < BONE_PAIRS_PER_ROW) {
-            CBoneWeight& pair = fresh[cursor.m_vertex * BONE_PAIRS_PER_ROW + cursor.m_pair];
-            float value = static_cast<float>(ParseFloat(token));
-            if (atBoneIndex)
-                pair.m_boneIndex = value + BONE_INDEX_BIAS;
-            else
-                pair.m_weight = value;
+    const int64_t numbersPerVertex = 2 * int64_t{pairsPerVertex};
+    const int64_t keptNumbers = std::min<int64_t>(numbersPerVertex, 2 * BONE_PAIRS_PER_ROW);
+    int64_t vertex = 0;
+    int64_t number = 0;  // position within the vertex's numbers
+    ScanFloats(line, [&](float value) {
+        if (number < keptNumbers) {
+            CBoneWeight& pair = fresh[vertex * BONE_PAIRS_PER_ROW + number / 2];
+            (number % 2 == 0 ? pair.m_boneIndex : pair.m_weight) = value;
         }
-        if (!atBoneIndex) cursor.Advance(pairsPerVertex);
-        atBoneIndex = !atBoneIndex;
-    }
-    // Missing numbers count 0: a pair whose bone index the line lacks still gets the bias.
-    if (!atBoneIndex) cursor.Advance(pairsPerVertex);
-    int64_t storedPairs = std::min<int64_t>(pairsPerVertex, BONE_PAIRS_PER_ROW);
-    for (; cursor.m_vertex < rows; ++cursor.m_vertex, cursor.m_pair = 0)
-        for (; cursor.m_pair < storedPairs; ++cursor.m_pair)
-            fresh[cursor.m_vertex * BONE_PAIRS_PER_ROW + cursor.m_pair].m_boneIndex = BONE_INDEX_BIAS;
+        if (++number == numbersPerVertex) {
+            number = 0;
+            ++vertex;
+        }
+        return vertex < rows;
+    });
+    for (int64_t row = 0; row < rows; ++row)
+        for (int64_t pair = 0; pair < keptNumbers / 2; ++pair)
+            fresh[row * BONE_PAIRS_PER_ROW + pair].m_boneIndex += BONE_INDEX_BIAS;
 
     delete[] table;
     table = fresh;
@@ -106,13 +95,9 @@ int64_t ReadIndexLine(CLineReader& lines, std::string_view countValue, CArray* i
     int32_t count = ParseInt(countValue);
     std::string_view line;
     if (count < 1 || !lines.ReadLine(line, LimitPer128Bytes(count))) return 0;
-    std::vector<int32_t>& parsed = lines.IntScratch();
-    parsed.clear();
-    ParseInts(line, parsed);
-    int64_t parsedCount = static_cast<int64_t>(parsed.size());
-    if (!lines.Charge(parsedCount * int64_t{sizeof(int32_t)})) return 0;
-    indices->AppendRange(parsed.data(), parsedCount);
-    return parsedCount;
+    int64_t before = indices->m_count;
+    AppendInts(lines, line, indices);
+    return indices->m_count - before;
 }
 
 bool ReadWeightsBlock(CLineReader& lines, CBoneWeight*& table, int32_t& rowCount) {

@@ -2,11 +2,13 @@
 #include "assets/LineReader.h"
 #include "assets/TextValues.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,45 @@ TEST(TextValues, NumbersReadAsTheCLibraryReadsThem) {
         {"12", 12}, {"+7", 7}, {"-3", -3}, {"3.9", 3}, {"x1", 0}, {"", 0}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
     };
     for (const IntCase& c : ints) EXPECT_EQ(ParseInt(c.token), c.expected) << c.token;
+}
+
+// The fast decimal path must give exactly the C library's values, including
+// where it hands over (long digit runs, many fraction digits, exponents).
+TEST(TextValues, LinesOfNumbersReadExactlyAsStrtod) {
+    std::mt19937_64 random(42);
+    std::string line;
+    std::vector<float> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string token = (random() % 3 == 0) ? "-" : "";
+        int integerDigits = static_cast<int>(random() % 12);
+        int fractionDigits = static_cast<int>(random() % 26);
+        for (int d = 0; d < integerDigits; ++d) token += static_cast<char>('0' + random() % 10);
+        if (fractionDigits > 0 || integerDigits == 0) token += '.';
+        for (int d = 0; d < fractionDigits; ++d) token += static_cast<char>('0' + random() % 10);
+        if (integerDigits == 0 && fractionDigits == 0) token += '5';
+        if (random() % 10 == 0) token += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
+        expected.push_back(static_cast<float>(std::strtod(token.c_str(), nullptr)));
+        line += token + std::string(1 + random() % 2, ' ');
+    }
+    std::vector<float> parsed(expected.size() + 1);
+    ASSERT_EQ(ParseFloats(line, parsed.data(), static_cast<int64_t>(parsed.size())), static_cast<int64_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(parsed[i], expected[i]) << i;
+
+    std::string ints = "0 -7 123456789 -999999999 1234567890 99999999999 -2147483648 12x 007 -0";
+    std::vector<int32_t> values(16);
+    ASSERT_EQ(ParseInts(ints, values.data(), 16), 10);
+    EXPECT_THAT(std::vector<int32_t>(values.begin(), values.begin() + 10),
+                ::testing::ElementsAre(0, -7, 123456789, -999999999, 1234567890, INT32_MAX, INT32_MIN, 12, 7, 0));
+}
+
+TEST(TextValues, TokenCountsMatchTheNumbersRead) {
+    const char* lines[] = {"", "   ", "7", " 1  2 ", "1\t2 3", "12345678 12345678 1234567 123456789", "        x", "x        "};
+    const int64_t counts[] = {0, 0, 1, 2, 2, 4, 1, 1};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        float values[8];
+        EXPECT_EQ(CountTokens(lines[i]), counts[i]) << lines[i];
+        EXPECT_EQ(ParseFloats(lines[i], values, 8), counts[i]) << lines[i];
+    }
 }
 
 TEST(TextValues, ValueLinesSplitAtSpacesOnly) {
