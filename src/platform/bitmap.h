@@ -2,7 +2,7 @@
 //
 // Every pixel is one 32-bit word 0xAARRGGBB, which is the byte order B, G, R, A
 // in memory. Rows are stored top-down, or bottom-up when the owner asks for it
-// (the off-screen bitmap of the main window is bottom-up, as its design says);
+// (the main window's off-screen bitmap is bottom-up, like a classic DIB);
 // all drawing routines take (x, y) with y growing downwards and respect the
 // row order, so only code that walks the raw pixels needs to care.
 //
@@ -15,7 +15,7 @@
 
 namespace platform::gdi {
 
-// Opaque colour from the design's four A, R, G, B integers: only the low byte
+// A colour from the settings' four A, R, G, B integers: only the low byte
 // of each is used, so a setting of 300 means 44.
 constexpr std::uint32_t ColorFromArgb(std::int32_t a, std::int32_t r, std::int32_t g, std::int32_t b) {
     return (static_cast<std::uint32_t>(a & 0xFF) << 24) | (static_cast<std::uint32_t>(r & 0xFF) << 16) |

@@ -182,6 +182,7 @@ void ShowTopLevel(CWindowRecord& record, ShowCommand command) {
     case ShowCommand::Maximize: {
         record.m_visible = true;
         SDL_ShowWindow(sdlWindow);
+        if (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdlWindow);
         if (top.m_showState == SizeType::Maximized) return;
         if (top.m_showState == SizeType::Restored) top.m_normalRect = record.m_rect;
         top.m_showState = SizeType::Maximized;

@@ -12,8 +12,9 @@
 //   shows an image handed to it with PresentImage, scaled into its rectangle.
 //   The layer composes them with SDL_Renderer when something changed.
 // - Minimise, maximise and restore are show states of the layer: ShowWindow
-//   sends the Size message with the new size type at once, as the design's
-//   window procedures expect, whatever the window manager does.
+//   sends the Size message with the new size type at once (the window
+//   procedure lays the window out there), whatever the window manager does.
+//   SetWindowPos itself sends no message.
 // - A top-level window may carry a colour key: pixels of exactly that colour
 //   become see-through and let clicks pass, where the window system supports
 //   shaped windows (X11); elsewhere the key is skipped.
@@ -118,6 +119,9 @@ bool HasColorKey(Handle window);
 void SetUserData(Handle window, void* data);
 void* GetUserData(Handle window);
 
+// Children are only shown or hidden. For a top-level window, Maximize first
+// places it over the work area and Restore puts a maximised window back
+// where it was; restoring a minimised window returns it to its state before.
 enum class ShowCommand { Hide, Show, Minimize, Maximize, Restore };
 void ShowWindow(Handle window, ShowCommand command);
 bool IsVisible(Handle window);
