@@ -87,7 +87,9 @@ protected:
     void WriteConfig(const std::string& bytes) { std::ofstream(m_dir / "config.ini", std::ios::binary) << bytes; }
 
     void Start(bool withPictures = true) {
-        if (withPictures) ASSERT_TRUE(assetgen::WriteButtonPictures(m_dir));
+        if (withPictures) {
+            ASSERT_TRUE(assetgen::WriteButtonPictures(m_dir));
+        }
         m_session = std::make_unique<window::CSession>();
         ASSERT_TRUE(m_session->IsOpen());
         m_app = std::make_unique<CMainWindow>();
@@ -207,9 +209,15 @@ TEST_F(MainWindowRun, EveryCloseRequestOfTheSystemSavesAndQuitsLikeTheCloseButto
     for (Request request : {Request::WindowManagerClose, Request::CloseShortcut, Request::SystemQuit}) {
         std::filesystem::remove(m_dir / "config.ini");
         Start();
-        if (request == Request::WindowManagerClose) ASSERT_TRUE(input::PushCloseRequest(m_app->m_hWnd));
-        if (request == Request::CloseShortcut) ASSERT_TRUE(input::PushKey(m_app->m_hWnd, window::KEY_F4, true, false, true));
-        if (request == Request::SystemQuit) ASSERT_TRUE(input::PushQuitRequest());
+        if (request == Request::WindowManagerClose) {
+            ASSERT_TRUE(input::PushCloseRequest(m_app->m_hWnd));
+        }
+        if (request == Request::CloseShortcut) {
+            ASSERT_TRUE(input::PushKey(m_app->m_hWnd, window::KEY_F4, true, false, true));
+        }
+        if (request == Request::SystemQuit) {
+            ASSERT_TRUE(input::PushQuitRequest());
+        }
         EXPECT_EQ(Pump(), 1);
         EXPECT_TRUE(std::filesystem::exists(m_dir / "config.ini"));
         m_app.reset();
