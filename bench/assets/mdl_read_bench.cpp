@@ -88,7 +88,9 @@ void BM_ReadModelFile(benchmark::State& state) {
         benchmark::DoNotOptimize(read);
         if (model.m_geometries->m_count != 1) state.SkipWithError("the generated model did not read back");
     }
-    state.SetBytesProcessed(state.iterations() * file.m_size);
+    state.SetBytesProcessed(state.iterations() * file.m_size);  // shown in MiB/s
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(state.iterations() * file.m_size) / 1e6,
+                                                benchmark::Counter::kIsRate);
     state.counters["file_MB"] = static_cast<double>(file.m_size) / 1e6;
 }
 BENCHMARK(BM_ReadModelFile)->Unit(benchmark::kMillisecond);

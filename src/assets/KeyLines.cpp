@@ -22,7 +22,7 @@ bool AppendNumbers(CLineReader& lines, std::string_view line, CArray* values, TP
     values->AppendRange(nullptr, count);
     T* out = reinterpret_cast<T*>(values->Get(first));
     int64_t read = parse(line, out, count);
-    std::fill(out + read, out + count, T{});  // never, as both split at spaces; but never unset either
+    std::fill(out + read, out + count, T{});  // both split at spaces alone: a guard, not a case
     return true;
 }
 
