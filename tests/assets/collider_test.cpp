@@ -24,7 +24,7 @@ TEST(ReadColliderFile, CollidersOfEveryKind) {
     CColliderSet set;
     ASSERT_TRUE(ReadColliderFile(&set, FixturePath("colliders.cdr")));
     EXPECT_EQ(set.m_name.View(), u"fence");
-    ASSERT_EQ(set.m_colliders->m_count, 5);  // the collider cut off by the end of the file is not added
+    ASSERT_EQ(set.m_colliders->m_count, 6);  // the collider cut off by the end of the file is not added
 
     struct Case {
         const char16_t* id;
@@ -38,6 +38,7 @@ TEST(ReadColliderFile, CollidersOfEveryKind) {
         {u"lowercase_type", COLLIDER_TYPE_NONE, 0.0f, 0},
         {u"floor", COLLIDER_TYPE_MESH, 0.0f, 9},
         {u"no_float_array", COLLIDER_TYPE_BOX, 1.0f, 0},
+        {u"pair_points", COLLIDER_TYPE_RECT, 0.0f, 0},
     };
     for (int64_t i = 0; i < set.m_colliders->m_count; ++i) {
         SCOPED_TRACE(i);
@@ -80,6 +81,9 @@ TEST(CColliderSet, BuildRecordsOfPrimitives) {
 
     const CCollider* box = ColliderAt(set, 4);  // no float array: points at the origin
     EXPECT_THAT(Position(box->m_points[0]), ElementsAre(0.0f, 0.0f, 0.0f));
+    const CCollider* rect = ColliderAt(set, 5);  // pairs, not triples: z stays 0
+    EXPECT_THAT(Position(rect->m_points[0]), ElementsAre(1.0f, 2.0f, 0.0f));
+    EXPECT_THAT(Position(rect->m_points[1]), ElementsAre(3.0f, 4.0f, 0.0f));
 }
 
 TEST(CColliderSet, BuildRecordsOfAMeshBlockAfterBlock) {
