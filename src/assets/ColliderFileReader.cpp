@@ -24,31 +24,28 @@ void AddCorners(CCollider& collider, int64_t corners) {
 }
 
 void ReadPolygonBlock(CLineReader& lines, CCollider& collider) {
-    std::unique_ptr<CColliderPolygon> block = NewRecord<CColliderPolygon>(lines);
-    if (!block) return;
-    bool ended = ReadBlock(lines, DATA_SEPARATORS, "POLYGON_DATA_END", [&](const CKeyLine& keyLine) {
+    ReadRecordBlock<CColliderPolygon>(lines, DATA_SEPARATORS, "POLYGON_DATA_END", collider.m_polygons,
+                                      [&](CColliderPolygon& block, const CKeyLine& keyLine) {
         std::string_view key = keyLine.m_key;
-        if (key == "VERTEX_ID") AssignText(block->m_vertexSourceId, keyLine.m_value);
-        else if (key == "NORMAL_ID") AssignText(block->m_normalSourceId, keyLine.m_value);
-        else if (key == "VERTEX_INDEX_COUNT") AddCorners(collider, ReadIndexLine(lines, keyLine.m_value, block->m_vertexIndices));
-        else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, block->m_normalIndices);
+        std::string_view value = keyLine.m_value;
+        if (key == "VERTEX_ID") AssignText(block.m_vertexSourceId, value);
+        else if (key == "NORMAL_ID") AssignText(block.m_normalSourceId, value);
+        else if (key == "VERTEX_INDEX_COUNT") AddCorners(collider, ReadIndexLine(lines, value, block.m_vertexIndices));
+        else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, value, block.m_normalIndices);
     });
-    if (ended) collider.m_polygons->AppendPointer(block.release());
 }
 
 void ReadColliderBlock(CLineReader& lines, CColliderSet& set) {
-    std::unique_ptr<CCollider> collider = NewRecord<CCollider>(lines);
-    if (!collider) return;
-    CGeometryFields fields{collider->m_id,          collider->m_vertexCount, collider->m_bindShapeMatrix,
-                           collider->m_floatArrays, collider->m_weights,     collider->m_weightCount};
-    bool ended = ReadBlock(lines, OUTER_SEPARATORS, "GEOMETRY_END", [&](const CKeyLine& keyLine) {
+    ReadRecordBlock<CCollider>(lines, OUTER_SEPARATORS, "GEOMETRY_END", set.m_colliders,
+                               [&](CCollider& collider, const CKeyLine& keyLine) {
+        CGeometryFields fields{collider.m_id,          collider.m_vertexCount, collider.m_bindShapeMatrix,
+                               collider.m_floatArrays, collider.m_weights,     collider.m_weightCount};
         std::string_view key = keyLine.m_key;
         if (ReadGeometryKey(lines, keyLine, fields)) return;
-        if (key == "COLLIDER_TYPE") collider->m_type = ColliderType(keyLine.m_value);
-        else if (key == "R") collider->m_radius = static_cast<float>(ParseFloat(keyLine.m_value));
-        else if (key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, *collider);
+        if (key == "COLLIDER_TYPE") collider.m_type = ColliderType(keyLine.m_value);
+        else if (key == "R") collider.m_radius = static_cast<float>(ParseFloat(keyLine.m_value));
+        else if (key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, collider);
     });
-    if (ended) set.m_colliders->AppendPointer(collider.release());
 }
 
 }  // namespace

@@ -14,28 +14,24 @@ constexpr CLineLimit TEX_ID_LINE_LIMIT = LimitInCharacters(1023);
 constexpr CLineLimit BONE_ARRAY_LINE_LIMIT = LimitInCharacters(44799);
 
 void ReadMaterialBlock(CLineReader& lines, CModelData& model) {
-    std::unique_ptr<CMaterial> material = NewRecord<CMaterial>(lines);
-    if (!material) return;
-    bool ended = ReadBlock(lines, OUTER_SEPARATORS, "MATERIAL_END", [&](const CKeyLine& keyLine) {
+    ReadRecordBlock<CMaterial>(lines, OUTER_SEPARATORS, "MATERIAL_END", model.m_materials,
+                               [&](CMaterial& material, const CKeyLine& keyLine) {
         std::string_view key = keyLine.m_key;
-        if (key == "MATERIAL_NAME") AssignText(material->m_name, keyLine.m_value);
-        else if (key == "TEXTURE_NAME") AssignText(material->m_textureName, keyLine.m_value);
-        else if (key == "DIFFUSE") ReadFloatLine(lines, material->m_diffuse, 4, COLOR_LINE_LIMIT);
-        else if (key == "AMBIENT") ReadFloatLine(lines, material->m_ambient, 4, COLOR_LINE_LIMIT);
-        else if (key == "SPECULAR") ReadFloatLine(lines, material->m_specular, 4, COLOR_LINE_LIMIT);
-        else if (key == "EMMITION") ReadFloatLine(lines, material->m_emission, 4, COLOR_LINE_LIMIT);
+        if (key == "MATERIAL_NAME") AssignText(material.m_name, keyLine.m_value);
+        else if (key == "TEXTURE_NAME") AssignText(material.m_textureName, keyLine.m_value);
+        else if (key == "DIFFUSE") ReadFloatLine(lines, material.m_diffuse, 4, COLOR_LINE_LIMIT);
+        else if (key == "AMBIENT") ReadFloatLine(lines, material.m_ambient, 4, COLOR_LINE_LIMIT);
+        else if (key == "SPECULAR") ReadFloatLine(lines, material.m_specular, 4, COLOR_LINE_LIMIT);
+        else if (key == "EMMITION") ReadFloatLine(lines, material.m_emission, 4, COLOR_LINE_LIMIT);
     });
-    if (ended) model.m_materials->AppendPointer(material.release());
 }
 
 void ReadTextureBlock(CLineReader& lines, CModelData& model) {
-    std::unique_ptr<CTexture> texture = NewRecord<CTexture>(lines);
-    if (!texture) return;
-    bool ended = ReadBlock(lines, OUTER_SEPARATORS, "TEXTURE_END", [&](const CKeyLine& keyLine) {
-        if (keyLine.m_key == "TEXTURE_ID") AssignText(texture->m_id, keyLine.m_value);
-        else if (keyLine.m_key == "TEXTURE_NAME") AssignText(texture->m_fileName, keyLine.m_value);
+    ReadRecordBlock<CTexture>(lines, OUTER_SEPARATORS, "TEXTURE_END", model.m_textures,
+                              [&](CTexture& texture, const CKeyLine& keyLine) {
+        if (keyLine.m_key == "TEXTURE_ID") AssignText(texture.m_id, keyLine.m_value);
+        else if (keyLine.m_key == "TEXTURE_NAME") AssignText(texture.m_fileName, keyLine.m_value);
     });
-    if (ended) model.m_textures->AppendPointer(texture.release());
 }
 
 // TEX_ID_COUNT t: below 1 the key is ignored; otherwise every token of the
@@ -53,33 +49,30 @@ void ReadTexcoordSourceIds(CLineReader& lines, std::string_view countValue, CArr
 }
 
 void ReadPolygonBlock(CLineReader& lines, CGeometry& geometry) {
-    std::unique_ptr<CPolygonData> polygons = NewRecord<CPolygonData>(lines);
-    if (!polygons) return;
-    bool ended = ReadBlock(lines, DATA_SEPARATORS, "POLYGON_DATA_END", [&](const CKeyLine& keyLine) {
+    ReadRecordBlock<CPolygonData>(lines, DATA_SEPARATORS, "POLYGON_DATA_END", geometry.m_polygons,
+                                  [&](CPolygonData& polygons, const CKeyLine& keyLine) {
         std::string_view key = keyLine.m_key;
-        if (key == "MATERIAL_ID") AssignText(polygons->m_materialId, keyLine.m_value);
-        else if (key == "VERTEX_ID") AssignText(polygons->m_vertexSourceId, keyLine.m_value);
-        else if (key == "NORMAL_ID") AssignText(polygons->m_normalSourceId, keyLine.m_value);
-        else if (key == "COLOR_ID") AssignText(polygons->m_colorSourceId, keyLine.m_value);
-        else if (key == "VERTEX_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, polygons->m_vertexIndices);
-        else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, polygons->m_normalIndices);
-        else if (key == "COLOR_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, polygons->m_colorIndices);
-        else if (key == "TEX_INDEX_COUNT") ReadIndexLine(lines, keyLine.m_value, polygons->m_texcoordIndices);
-        else if (key == "TEX_ID_COUNT") ReadTexcoordSourceIds(lines, keyLine.m_value, polygons->m_texcoordSourceIds);
+        std::string_view value = keyLine.m_value;
+        if (key == "MATERIAL_ID") AssignText(polygons.m_materialId, value);
+        else if (key == "VERTEX_ID") AssignText(polygons.m_vertexSourceId, value);
+        else if (key == "NORMAL_ID") AssignText(polygons.m_normalSourceId, value);
+        else if (key == "COLOR_ID") AssignText(polygons.m_colorSourceId, value);
+        else if (key == "VERTEX_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_vertexIndices);
+        else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_normalIndices);
+        else if (key == "COLOR_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_colorIndices);
+        else if (key == "TEX_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_texcoordIndices);
+        else if (key == "TEX_ID_COUNT") ReadTexcoordSourceIds(lines, value, polygons.m_texcoordSourceIds);
     });
-    if (ended) geometry.m_polygons->AppendPointer(polygons.release());
 }
 
 void ReadGeometryBlock(CLineReader& lines, CModelData& model) {
-    std::unique_ptr<CGeometry> geometry = NewRecord<CGeometry>(lines);
-    if (!geometry) return;
-    CGeometryFields fields{geometry->m_id,          geometry->m_vertexCount, geometry->m_bindShapeMatrix,
-                           geometry->m_floatArrays, geometry->m_weights,     geometry->m_weightCount};
-    bool ended = ReadBlock(lines, OUTER_SEPARATORS, "GEOMETRY_END", [&](const CKeyLine& keyLine) {
+    ReadRecordBlock<CGeometry>(lines, OUTER_SEPARATORS, "GEOMETRY_END", model.m_geometries,
+                               [&](CGeometry& geometry, const CKeyLine& keyLine) {
+        CGeometryFields fields{geometry.m_id,          geometry.m_vertexCount, geometry.m_bindShapeMatrix,
+                               geometry.m_floatArrays, geometry.m_weights,     geometry.m_weightCount};
         if (ReadGeometryKey(lines, keyLine, fields)) return;
-        if (keyLine.m_key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, *geometry);
+        if (keyLine.m_key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, geometry);
     });
-    if (ended) model.m_geometries->AppendPointer(geometry.release());
 }
 
 // BONE_ARRAY: one palette bone per token of the next line, in line order.
