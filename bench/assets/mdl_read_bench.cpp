@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+using namespace assets;
+
 namespace {
 
 constexpr int VERTEX_COUNT = 100000;

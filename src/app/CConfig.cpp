@@ -1,6 +1,7 @@
 #include "app/CConfig.h"
 
 #include "app/config_keys.h"
+#include "core/Numbers.h"
 #include "platform/encoding.h"
 #include "platform/fs.h"
 
@@ -53,21 +54,6 @@ std::string_view NextToken(std::string_view text, size_t& position, std::string_
     if (end == std::string_view::npos) end = text.size();
     position = end < text.size() ? end + 1 : end;
     return text.substr(start, end - start);
-}
-
-// Leading decimal integer: white space skipped, optional sign, digits up to the
-// first non-digit; 0 when there are none. Saturates instead of overflowing.
-int32_t ParseInteger(const std::string& value) { 
-    long long result = std::strtoll(value.c_str(), nullptr, 10);
-    if (result > INT32_MAX) return INT32_MAX;
-    if (result < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(result);
-}
-
-// Leading floating-point number in the C locale, whatever the process locale is.
-float ParseFloat(const std::string& value) {
-    static locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    return static_cast<float>(strtod_l(value.c_str(), nullptr, cLocale));
 }
 
 std::string FormatFloat(float value) {
@@ -128,8 +114,8 @@ bool CConfig::Load() {
             std::string text(value);
             switch (entry.m_kind) {
             case CConfigKey::Kind::String: entry.m_text->Assign(platform::encoding::DecodeCp932(text)); break;
-            case CConfigKey::Kind::Integer: *entry.m_integer = ParseInteger(text); break;
-            case CConfigKey::Kind::Float: *entry.m_float = ParseFloat(text); break;
+            case CConfigKey::Kind::Integer: *entry.m_integer = numbers::ParseInt(text); break;
+            case CConfigKey::Kind::Float: *entry.m_float = static_cast<float>(numbers::ParseFloat(text)); break;
             }
         }
     }

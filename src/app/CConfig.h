@@ -17,7 +17,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/CText.h"
+#include "core/CText.h"
 
 #include <cstdint>
 

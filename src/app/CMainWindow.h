@@ -18,7 +18,7 @@
 
 #include "app/CConfig.h"
 #include "app/CCustomButton.h"
-#include "app/CText.h"
+#include "core/CText.h"
 #include "platform/bitmap.h"
 #include "platform/text.h"
 #include "platform/window.h"

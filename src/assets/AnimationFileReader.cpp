@@ -5,6 +5,8 @@
 #include "assets/TextValues.h"
 #include "platform/fs.h"
 
+namespace assets {
+
 
 namespace {
 
@@ -42,23 +44,19 @@ bool NamesModel(CLineReader& lines, const CModelData& model) {
 }  // namespace
 
 bool ReadAnimationFile(CModelData* model, std::u16string_view fileName) {
-    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
-    if (!file) return false;
-    CLineReader lines(file.get());
     auto clip = std::make_unique<CAnimation>();
     std::unique_ptr<CAnimationTrack> track;  // the current track, between its BEGIN and END
-    std::string_view line;
-    while (lines.ReadLine(line)) {
-        CKeyLine keyLine = SplitKeyLine(line, OUTER_SEPARATORS);
+    bool forThisModel = true;
+    bool opened = ReadKeyedFile(fileName, [&](CLineReader& lines, const CKeyLine& keyLine) {
         std::string_view key = keyLine.m_key;
         if (key == "TARGET_MODEL_ID") {
-            if (!NamesModel(lines, *model)) return false;
+            forThisModel = NamesModel(lines, *model);
         } else if (key == "ANIMATION_ID") {
             ReadFirstTokenLine(lines, clip->m_id);
         } else if (key == "ANIMATION_BEGIN") {
             track = NewRecord<CAnimationTrack>(lines);
         } else if (key == "TARGET") {
-            if (!track) continue;
+            if (!track) return true;
             AssignText(track->m_target, keyLine.m_value);
             track->m_bone = model->FindBoneById(track->m_target.View());
         } else if (key == "KEY_TIME") {
@@ -68,7 +66,11 @@ bool ReadAnimationFile(CModelData* model, std::u16string_view fileName) {
         } else if (key == "ANIMATION_END") {
             if (track) clip->m_tracks->AppendPointer(track.release());
         }
-    }
+        return forThisModel;
+    });
+    if (!opened || !forThisModel) return false;
     model->m_animations->AppendPointer(clip.release());
     return true;
 }
+
+}  // namespace assets

@@ -22,7 +22,11 @@
 
 #include <string_view>
 
+namespace assets {
+
 // False when the file cannot be opened or its TARGET_MODEL_ID names another
 // model; nothing is added then. Otherwise appends the clip (even an empty one)
 // and returns true.
 bool ReadAnimationFile(CModelData* model, std::u16string_view fileName);
+
+}  // namespace assets

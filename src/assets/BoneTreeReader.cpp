@@ -3,8 +3,11 @@
 #include "assets/KeyLines.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
+#include "core/Numbers.h"
 
 #include <vector>
+
+namespace assets {
 
 namespace {
 
@@ -34,7 +37,7 @@ public:
             if (keyLine.m_key == "BONE_NAME") {
                 if (m_current == nullptr) StartBone(keyLine.m_value);
             } else if (keyLine.m_key == "CHILD_COUNT") {
-                if (m_current != nullptr && EndBlock(ParseInt(keyLine.m_value))) break;
+                if (m_current != nullptr && EndBlock(numbers::ParseInt(keyLine.m_value))) break;
             } else {
                 FillBone(keyLine);
             }
@@ -75,7 +78,7 @@ private:
             return;
         }
         if (key == "BONE_ID") AssignText(m_current->m_id, keyLine.m_value);
-        else if (key == "BONE_TYPE") m_current->m_type = ParseInt(keyLine.m_value);
+        else if (key == "BONE_TYPE") m_current->m_type = numbers::ParseInt(keyLine.m_value);
         else if (key == "INV_BIND_MATRIX") ReadFloatLine(m_lines, m_current->m_invBindMatrix, 16, MATRIX_LINE_LIMIT);
         else if (key == "JOINT_MATRIX") ReadFloatLine(m_lines, m_current->m_jointMatrix, 16, MATRIX_LINE_LIMIT);
     }
@@ -106,3 +109,5 @@ private:
 }  // namespace
 
 CBone* ReadBoneTree(CModelData* model, CLineReader& lines) { return CBoneTreeReader(*model, lines).Read(); }
+
+}  // namespace assets

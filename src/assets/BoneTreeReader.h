@@ -21,6 +21,10 @@
 #include "assets/CModelData.h"
 #include "assets/LineReader.h"
 
+namespace assets {
+
 // Reads the lines after a top-level BONE key up to the end of the tree (or of
 // the input). Returns the root, or null when no BONE_NAME was read.
 CBone* ReadBoneTree(CModelData* model, CLineReader& lines);
+
+}  // namespace assets

@@ -73,10 +73,8 @@ CCollider::~CCollider() {
     delete[] m_worldMeshVertices;
     if (m_isShared) return;
     delete[] m_meshVertices;
-    for (int64_t i = 0; i < m_floatArrays->m_count; ++i) delete m_floatArrays->PointerAt<CFloatArray>(i);
-    for (int64_t i = 0; i < m_polygons->m_count; ++i) delete m_polygons->PointerAt<CColliderPolygon>(i);
-    m_floatArrays->Destroy();
-    m_polygons->Destroy();
+    DestroyOwningArray<CFloatArray>(m_floatArrays);
+    DestroyOwningArray<CColliderPolygon>(m_polygons);
     delete[] m_weights;
 }
 
@@ -175,8 +173,7 @@ CColliderSet::CColliderSet()
 
 CColliderSet::~CColliderSet() {
     assert(m_shapeBuffer == nullptr && m_constantBuffer == nullptr && "the renderer releases the set's buffers");
-    for (int64_t i = 0; i < m_colliders->m_count; ++i) delete m_colliders->PointerAt<CCollider>(i);
-    m_colliders->Destroy();
+    DestroyOwningArray<CCollider>(m_colliders);
 }
 
 void CColliderSet::BuildRecords() {

@@ -25,8 +25,8 @@
 // the world-space records and the bounds.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CText.h"
 #include "assets/CModelData.h"
 
 #include <cstdint>

@@ -1,21 +1,9 @@
 #include "assets/CModelData.h"
 
+#include "core/RecordLookup.h"
+
 #include <unordered_set>
 #include <vector>
-
-namespace {
-
-template <class T> void DestroyOwnedPointers(CArray* array) {
-    if (array == nullptr) return;
-    for (int64_t i = 0; i < array->m_count; ++i) delete array->PointerAt<T>(i);
-    array->Destroy();
-}
-
-void DestroyArray(CArray* array) {
-    if (array) array->Destroy();
-}
-
-}  // namespace
 
 void SetIdentity(float matrix[16]) {
     for (int i = 0; i < 16; ++i) matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -67,8 +55,8 @@ CGeometry::CGeometry()
 }
 
 CGeometry::~CGeometry() {
-    DestroyOwnedPointers<CFloatArray>(m_floatArrays);
-    DestroyOwnedPointers<CPolygonData>(m_polygons);
+    DestroyOwningArray<CFloatArray>(m_floatArrays);
+    DestroyOwningArray<CPolygonData>(m_polygons);
     delete[] m_weights;
 }
 
@@ -77,12 +65,7 @@ CFloatArray* CGeometry::FindFloatArray(std::u16string_view id) const { return Fi
 const CBoneWeight* CGeometry::WeightsRow(int64_t vertex) const { return FindWeightsRow(m_weights, m_weightCount, vertex); }
 
 CFloatArray* FindFloatArrayIn(const CArray* floatArrays, std::u16string_view id) {
-    if (floatArrays == nullptr) return nullptr;
-    for (int64_t i = 0; i < floatArrays->m_count; ++i) {
-        CFloatArray* array = floatArrays->PointerAt<CFloatArray>(i);
-        if (array && array->m_id.Equals(id)) return array;
-    }
-    return nullptr;
+    return FindRecordByText(floatArrays, &CFloatArray::m_id, id);
 }
 
 const CBoneWeight* FindWeightsRow(const CBoneWeight* table, int32_t rowCount, int64_t row) {
@@ -107,7 +90,7 @@ CAnimationTrack::~CAnimationTrack() {
 }
 
 CAnimation::CAnimation() : m_id{}, m_tracks(CreatePointerArray()) {}
-CAnimation::~CAnimation() { DestroyOwnedPointers<CAnimationTrack>(m_tracks); }
+CAnimation::~CAnimation() { DestroyOwningArray<CAnimationTrack>(m_tracks); }
 
 CModelData::CModelData()
     : m_modelId{},
@@ -120,10 +103,10 @@ CModelData::CModelData()
       m_animations(CreatePointerArray()) {}
 
 CModelData::~CModelData() {
-    DestroyOwnedPointers<CGeometry>(m_geometries);
-    DestroyOwnedPointers<CMaterial>(m_materials);
-    DestroyOwnedPointers<CTexture>(m_textures);
-    DestroyOwnedPointers<CAnimation>(m_animations);
+    DestroyOwningArray<CGeometry>(m_geometries);
+    DestroyOwningArray<CMaterial>(m_materials);
+    DestroyOwningArray<CTexture>(m_textures);
+    DestroyOwningArray<CAnimation>(m_animations);
 
     // A bone may be listed in both bone collections and reached again as a
     // child; collect every reachable bone once (iteratively: trees from files
@@ -143,36 +126,12 @@ CModelData::~CModelData() {
     m_boneRoots->Destroy();
 }
 
-CBone* CModelData::FindBoneByName(std::u16string_view name) const {
-    if (name.empty()) return nullptr;
-    for (int64_t i = 0; i < m_bones->m_count; ++i) {
-        CBone* bone = m_bones->PointerAt<CBone>(i);
-        if (bone && bone->m_name.Equals(name)) return bone;
-    }
-    return nullptr;
-}
+CBone* CModelData::FindBoneByName(std::u16string_view name) const { return FindRecordByText(m_bones, &CBone::m_name, name); }
 
-CBone* CModelData::FindBoneById(std::u16string_view id) const {
-    if (id.empty()) return nullptr;
-    for (int64_t i = 0; i < m_bones->m_count; ++i) {
-        CBone* bone = m_bones->PointerAt<CBone>(i);
-        if (bone && bone->m_id.Equals(id)) return bone;
-    }
-    return nullptr;
-}
+CBone* CModelData::FindBoneById(std::u16string_view id) const { return FindRecordByText(m_bones, &CBone::m_id, id); }
 
 CMaterial* CModelData::FindMaterial(std::u16string_view name) const {
-    for (int64_t i = 0; i < m_materials->m_count; ++i) {
-        CMaterial* material = m_materials->PointerAt<CMaterial>(i);
-        if (material && material->m_name.Equals(name)) return material;
-    }
-    return nullptr;
+    return FindRecordByText(m_materials, &CMaterial::m_name, name);
 }
 
-CTexture* CModelData::FindTexture(std::u16string_view id) const {
-    for (int64_t i = 0; i < m_textures->m_count; ++i) {
-        CTexture* texture = m_textures->PointerAt<CTexture>(i);
-        if (texture && texture->m_id.Equals(id)) return texture;
-    }
-    return nullptr;
-}
+CTexture* CModelData::FindTexture(std::u16string_view id) const { return FindRecordByText(m_textures, &CTexture::m_id, id); }

@@ -16,8 +16,8 @@
 // Cross-references are exact, case-sensitive text comparisons, first match wins.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CText.h"
 
 #include <cstdint>
 #include <string_view>

@@ -3,10 +3,13 @@
 #include "assets/KeyLines.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
+#include "core/Numbers.h"
 #include "assets/VertexDataBlocks.h"
 #include "platform/fs.h"
 
 #include <algorithm>
+
+namespace assets {
 
 namespace {
 
@@ -43,7 +46,7 @@ void ReadColliderBlock(CLineReader& lines, CColliderSet& set) {
         std::string_view key = keyLine.m_key;
         if (ReadGeometryKey(lines, keyLine, fields)) return;
         if (key == "COLLIDER_TYPE") collider.m_type = ColliderType(keyLine.m_value);
-        else if (key == "R") collider.m_radius = static_cast<float>(ParseFloat(keyLine.m_value));
+        else if (key == "R") collider.m_radius = static_cast<float>(numbers::ParseFloat(keyLine.m_value));
         else if (key == "POLYGON_DATA_BEGIN") ReadPolygonBlock(lines, collider);
     });
 }
@@ -51,14 +54,11 @@ void ReadColliderBlock(CLineReader& lines, CColliderSet& set) {
 }  // namespace
 
 bool ReadColliderFile(CColliderSet* set, std::u16string_view fileName) {
-    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
-    if (!file) return false;
-    CLineReader lines(file.get());
-    std::string_view line;
-    while (lines.ReadLine(line)) {
-        std::string_view key = SplitKeyLine(line, OUTER_SEPARATORS).m_key;
-        if (key == "MODEL_ID") ReadFirstTokenLine(lines, set->m_name);
-        else if (key == "GEOMETRY_BEGIN") ReadColliderBlock(lines, *set);
-    }
-    return true;
+    return ReadKeyedFile(fileName, [set](CLineReader& lines, const CKeyLine& keyLine) {
+        if (keyLine.m_key == "MODEL_ID") ReadFirstTokenLine(lines, set->m_name);
+        else if (keyLine.m_key == "GEOMETRY_BEGIN") ReadColliderBlock(lines, *set);
+        return true;
+    });
 }
+
+}  // namespace assets

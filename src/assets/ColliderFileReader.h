@@ -17,6 +17,10 @@
 
 #include <string_view>
 
+namespace assets {
+
 // False when the file cannot be opened (the set stays empty); otherwise reads
 // the whole file and returns true.
 bool ReadColliderFile(CColliderSet* set, std::u16string_view fileName);
+
+}  // namespace assets

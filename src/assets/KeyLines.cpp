@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace assets {
+
 namespace {
 
 constexpr CSeparators MakeSeparators(std::string_view bytes) {
@@ -71,3 +73,5 @@ bool AppendFloats(CLineReader& lines, std::string_view line, CArray* values) {
 bool AppendInts(CLineReader& lines, std::string_view line, CArray* values) {
     return AppendNumbers<int32_t>(lines, line, values, ParseInts);
 }
+
+}  // namespace assets

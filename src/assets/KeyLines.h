@@ -10,12 +10,15 @@
 // Pure text handling over a CLineReader; one thread per reader.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CText.h"
 #include "assets/LineReader.h"
+#include "platform/fs.h"
 
 #include <array>
 #include <string_view>
+
+namespace assets {
 
 struct CSeparators {
     std::array<bool, 256> m_isSeparator;
@@ -51,6 +54,20 @@ bool ReadBlock(CLineReader& lines, const CSeparators& separators, std::string_vi
     return false;
 }
 
+// The one way the three readers open their file: every top-level key line
+// (split at OUTER_SEPARATORS) goes to onKey(CLineReader&, const CKeyLine&),
+// which may read value lines and blocks itself and returns false to stop the
+// read early. False only when the file cannot be opened.
+template <class TOnKey> bool ReadKeyedFile(std::u16string_view fileName, TOnKey&& onKey) {
+    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
+    if (!file) return false;
+    CLineReader lines(file.get());
+    std::string_view line;
+    while (lines.ReadLine(line))
+        if (!onKey(lines, SplitKeyLine(line, OUTER_SEPARATORS))) break;
+    return true;
+}
+
 // Value lines: the one line after a key, whatever it holds. Each gives false
 // (and changes nothing) when the input has ended.
 //
@@ -65,3 +82,5 @@ bool ReadFloatLine(CLineReader& lines, float* values, int count, CLineLimit limi
 // int32), charging them to the budget first; false when it refuses.
 bool AppendFloats(CLineReader& lines, std::string_view line, CArray* values);
 bool AppendInts(CLineReader& lines, std::string_view line, CArray* values);
+
+}  // namespace assets

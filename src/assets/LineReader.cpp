@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 
+namespace assets {
+
 namespace {
 
 constexpr int64_t READ_CHUNK = int64_t{256} << 10;
@@ -113,3 +115,5 @@ bool CLineReader::ReadLine(std::string_view& line, CLineLimit limit) {
     }
     return true;
 }
+
+}  // namespace assets

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+namespace assets {
+
 constexpr int64_t READ_BUDGET_FLOOR = int64_t{128} << 20;
 constexpr int64_t READ_BUDGET_PER_FILE_BYTE = 64;
 
@@ -76,3 +78,5 @@ private:
     bool m_exhausted = false;
     int64_t m_budget = 0;
 };
+
+}  // namespace assets

@@ -4,8 +4,11 @@
 #include "assets/KeyLines.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
+#include "core/Numbers.h"
 #include "assets/VertexDataBlocks.h"
 #include "platform/fs.h"
+
+namespace assets {
 
 namespace {
 
@@ -38,7 +41,7 @@ void ReadTextureBlock(CLineReader& lines, CModelData& model) {
 // next line names a texture-coordinate source.
 void ReadTexcoordSourceIds(CLineReader& lines, std::string_view countValue, CArray* ids) {
     std::string_view line;
-    if (ParseInt(countValue) < 1 || !lines.ReadLine(line, TEX_ID_LINE_LIMIT)) return;
+    if (numbers::ParseInt(countValue) < 1 || !lines.ReadLine(line, TEX_ID_LINE_LIMIT)) return;
     CText id;
     CValueTokens tokens(line);
     for (std::string_view token = tokens.NextText(); !token.empty(); token = tokens.NextText()) {
@@ -91,12 +94,8 @@ void ReadBoneArray(CLineReader& lines, CModelData& model) {
 }  // namespace
 
 bool ReadModelFile(CModelData* model, std::u16string_view fileName) {
-    platform::fs::CFile file = platform::fs::OpenForRead(fileName);
-    if (!file) return false;
-    CLineReader lines(file.get());
-    std::string_view line;
-    while (lines.ReadLine(line)) {
-        std::string_view key = SplitKeyLine(line, OUTER_SEPARATORS).m_key;
+    return ReadKeyedFile(fileName, [model](CLineReader& lines, const CKeyLine& keyLine) {
+        std::string_view key = keyLine.m_key;
         if (key == "MODEL_ID") ReadFirstTokenLine(lines, model->m_modelId);
         else if (key == "COLLIDER_FILE_PATH") ReadFirstTokenLine(lines, model->m_colliderFilePath);
         else if (key == "MATERIAL_BEGIN") ReadMaterialBlock(lines, *model);
@@ -104,6 +103,8 @@ bool ReadModelFile(CModelData* model, std::u16string_view fileName) {
         else if (key == "GEOMETRY_BEGIN") ReadGeometryBlock(lines, *model);
         else if (key == "BONE_ARRAY") ReadBoneArray(lines, *model);
         else if (key == "BONE") ReadBoneTree(model, lines);
-    }
-    return true;
+        return true;
+    });
 }
+
+}  // namespace assets

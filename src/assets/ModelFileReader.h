@@ -18,6 +18,10 @@
 
 #include <string_view>
 
+namespace assets {
+
 // False only when the file cannot be opened (the model stays as it was);
 // otherwise reads the whole file into `model` and returns true.
 bool ReadModelFile(CModelData* model, std::u16string_view fileName);
+
+}  // namespace assets

@@ -1,5 +1,7 @@
 #include "assets/RecordBudget.h"
 
+namespace assets {
+
 int64_t Footprint(const CArray* array) {
     return static_cast<int64_t>(sizeof(CArray)) + (array->m_capacity + 1) * array->m_recordSize;
 }
@@ -29,3 +31,5 @@ int64_t Footprint(const CColliderPolygon& record) {
 int64_t Footprint(const CCollider& record) {
     return sizeof record + Footprint(record.m_floatArrays) + Footprint(record.m_polygons);
 }
+
+}  // namespace assets

@@ -4,13 +4,15 @@
 // it creates; values appended later are charged where they are appended.
 #pragma once
 
-#include "app/CArray.h"
+#include "core/CArray.h"
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
 #include "assets/KeyLines.h"
 #include "assets/LineReader.h"
 
 #include <memory>
+
+namespace assets {
 
 int64_t Footprint(const CArray* array);
 int64_t Footprint(const CFloatArray& record);
@@ -41,3 +43,5 @@ void ReadRecordBlock(CLineReader& lines, const CSeparators& separators, std::str
     if (ReadBlock(lines, separators, endKey, [&](const CKeyLine& keyLine) { onKey(*record, keyLine); }))
         collection->AppendPointer(record.release());
 }
+
+}  // namespace assets

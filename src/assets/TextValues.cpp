@@ -1,6 +1,7 @@
 #include "assets/TextValues.h"
 
-#include "assets/NumberScan.h"
+#include "core/NumberScan.h"
+#include "core/Numbers.h"
 
 #include "platform/encoding.h"
 
@@ -11,70 +12,7 @@
 #include <string>
 #include <type_traits>
 
-namespace {
-
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view SkipCSpace(std::string_view token) {
-    size_t i = 0;
-    while (i < token.size() && IsCSpace(token[i])) ++i;
-    return token.substr(i);
-}
-
-// Forms that std::from_chars reads differently from strtod: a leading '+'
-// (refused) and hex floats (read as "0").
-bool NeedsCLibrary(std::string_view text) {
-    if (!text.empty() && text[0] == '+') return true;
-    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-double ParseFloatWithCLibrary(std::string_view text) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    std::string terminated(text);
-    return strtod_l(terminated.c_str(), nullptr, cLocale);
-}
-
-}  // namespace
-
-double ParseFloat(std::string_view token) {
-    std::string_view text = SkipCSpace(token);
-    if (!NeedsCLibrary(text)) {
-        double value = 0.0;
-        std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec == std::errc()) return value;
-        // Out of range or no number: strtod decides (overflow, underflow, 0).
-    }
-    return ParseFloatWithCLibrary(text);
-}
-
-int32_t ParseInt(std::string_view token) {
-    std::string_view text = SkipCSpace(token);
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > int64_t{INT32_MAX} + 1) magnitude = int64_t{INT32_MAX} + 1;
-    }
-    if (negative) return static_cast<int32_t>(-magnitude);
-    return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
-}
-
-[[gnu::cold]] float number_scan::ReadUncommonFloat(const char*& p, const char* end) {
-    const char* tokenEnd = TokenEnd(p, end);
-    double value = ParseFloat(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
-    p = tokenEnd;
-    return static_cast<float>(value);
-}
-
-[[gnu::cold]] int32_t number_scan::ReadUncommonInt(const char*& p, const char* end) {
-    const char* tokenEnd = TokenEnd(p, end);
-    int32_t value = ParseInt(std::string_view(p, static_cast<size_t>(tokenEnd - p)));
-    p = tokenEnd;
-    return value;
-}
+namespace assets {
 
 namespace {
 
@@ -86,9 +24,9 @@ template <class T> int64_t ParseNumbers(std::string_view line, T* out, int64_t c
     };
     if (capacity <= 0) return 0;
     if constexpr (std::is_same_v<T, float>)
-        ScanFloats(line, take);
+        numbers::ScanFloats(line, take);
     else
-        ScanInts(line, take);
+        numbers::ScanInts(line, take);
     return count;
 }
 
@@ -107,7 +45,7 @@ int64_t CountTokens(std::string_view line) {
     uint64_t previousNotSpace = 0;  // high bit: the byte before the chunk was not a space
     size_t i = 0;
     for (; i + 8 <= line.size(); i += 8) {
-        uint64_t chunk = number_scan::LoadEightBytes(line.data() + i) ^ 0x2020202020202020;
+        uint64_t chunk = numbers::LoadEightBytes(line.data() + i) ^ 0x2020202020202020;
         uint64_t notSpace = (((chunk & LOW_BITS) + LOW_BITS) | chunk) & HIGH_BITS;
         uint64_t starts = notSpace & ~((notSpace << 8) | previousNotSpace);
         count += static_cast<int64_t>(((starts >> 7) * 0x0101010101010101) >> 56);  // one bit per byte: add the bytes
@@ -123,8 +61,8 @@ int64_t CountTokens(std::string_view line) {
 }
 
 std::string_view CValueTokens::NextText() {
-    using number_scan::SkipSpaces;
-    using number_scan::TokenEnd;
+    using numbers::SkipSpaces;
+    using numbers::TokenEnd;
     const char* end = m_rest.data() + m_rest.size();
     const char* start = SkipSpaces(m_rest.data(), end);
     const char* tokenEnd = TokenEnd(start, end);
@@ -143,3 +81,5 @@ void AssignText(CText& text, std::string_view bytes) {
     for (size_t i = 0; i < length; ++i) text.m_units[i] = static_cast<char16_t>(bytes[i]);
     std::fill(text.m_units + length, text.m_units + TEXT_CAPACITY, u'\0');
 }
+
+}  // namespace assets

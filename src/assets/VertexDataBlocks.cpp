@@ -1,10 +1,13 @@
 #include "assets/VertexDataBlocks.h"
 
-#include "assets/NumberScan.h"
+#include "core/NumberScan.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
+#include "core/Numbers.h"
 
 #include <algorithm>
+
+namespace assets {
 
 namespace {
 
@@ -46,7 +49,7 @@ void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, 
     const int64_t keptNumbers = std::min<int64_t>(numbersPerVertex, 2 * BONE_PAIRS_PER_ROW);
     int64_t vertex = 0;
     int64_t number = 0;  // position within the vertex's numbers
-    ScanFloats(line, [&](float value) {
+    numbers::ScanFloats(line, [&](float value) {
         if (number < keptNumbers) {
             CBoneWeight& pair = fresh[vertex * BONE_PAIRS_PER_ROW + number / 2];
             (number % 2 == 0 ? pair.m_boneIndex : pair.m_weight) = value;
@@ -79,10 +82,10 @@ std::unique_ptr<CFloatArray> ReadFloatArrayBlock(CLineReader& lines) {
         if (keyLine.m_key == "FLOAT_ARRAY_ID") {
             AssignText(array->m_id, keyLine.m_value);
         } else if (keyLine.m_key == "FLOAT_ARRAY_FLOAT_COUNT") {
-            tupleSize = ParseInt(keyLine.m_value);
+            tupleSize = numbers::ParseInt(keyLine.m_value);
             sizeSeen = true;
         } else if (keyLine.m_key == "FLOAT_ARRAY_COUNT") {
-            tupleCount = ParseInt(keyLine.m_value);
+            tupleCount = numbers::ParseInt(keyLine.m_value);
             countSeen = true;
         } else if (keyLine.m_key == "FLOAT_ARRAY" && sizeSeen && countSeen) {
             ReadFloatValues(lines, *array, tupleSize, tupleCount);
@@ -92,7 +95,7 @@ std::unique_ptr<CFloatArray> ReadFloatArrayBlock(CLineReader& lines) {
 }
 
 int64_t ReadIndexLine(CLineReader& lines, std::string_view countValue, CArray* indices) {
-    int32_t count = ParseInt(countValue);
+    int32_t count = numbers::ParseInt(countValue);
     std::string_view line;
     if (count < 1 || !lines.ReadLine(line, LimitPer128Bytes(count))) return 0;
     int64_t before = indices->m_count;
@@ -104,9 +107,9 @@ bool ReadWeightsBlock(CLineReader& lines, CBoneWeight*& table, int32_t& rowCount
     int32_t rows = 0;
     return ReadBlock(lines, DATA_SEPARATORS, "WEIGHTS_END", [&](const CKeyLine& keyLine) {
         if (keyLine.m_key == "WEIGHTS_SIZE") {
-            rows = ParseInt(keyLine.m_value);
+            rows = numbers::ParseInt(keyLine.m_value);
         } else if (keyLine.m_key == "APPLY_BONE_NUM") {
-            int32_t pairsPerVertex = ParseInt(keyLine.m_value);
+            int32_t pairsPerVertex = numbers::ParseInt(keyLine.m_value);
             if (rows >= 1 && pairsPerVertex >= 1) ReadWeightsTable(lines, rows, pairsPerVertex, table, rowCount);
         }
     });
@@ -117,7 +120,7 @@ bool ReadGeometryKey(CLineReader& lines, const CKeyLine& keyLine, const CGeometr
     if (key == "GEOMETRY_ID") {
         AssignText(fields.m_id, keyLine.m_value);
     } else if (key == "VERTEX_COUNT") {
-        fields.m_vertexCount = ParseInt(keyLine.m_value);
+        fields.m_vertexCount = numbers::ParseInt(keyLine.m_value);
     } else if (key == "BIND_SHAPE_MATRIX") {
         ReadFloatLine(lines, fields.m_bindShapeMatrix, 16, BIND_SHAPE_LINE_LIMIT);
     } else if (key == "FLOAT_ARRAY_BEGIN") {
@@ -130,3 +133,5 @@ bool ReadGeometryKey(CLineReader& lines, const CKeyLine& keyLine, const CGeometr
     }
     return true;
 }
+
+}  // namespace assets

@@ -32,6 +32,8 @@
 #include <memory>
 #include <string_view>
 
+namespace assets {
+
 // The fields that .mdl geometries and .cdr colliders have in common.
 struct CGeometryFields {
     CText& m_id;
@@ -58,3 +60,5 @@ int64_t ReadIndexLine(CLineReader& lines, std::string_view countValue, CArray* i
 // Reads the lines after WEIGHTS_BEGIN through WEIGHTS_END into a weights
 // table of `rowCount` rows (see above). False when cut off by the end of the input.
 bool ReadWeightsBlock(CLineReader& lines, CBoneWeight*& table, int32_t& rowCount);
+
+}  // namespace assets

@@ -8,11 +8,11 @@
 // them; the model that built them owns them.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CText.h"
 #include "render/CRenderBone.h"
-#include "render/Matrix.h"
-#include "render/OwningArray.h"
+#include "core/Matrix.h"
+#include "core/CArray.h"
 
 struct CRenderAnimationTrack {
     CText m_target;          // m_id of the animated bone

@@ -9,9 +9,9 @@
 // reaches the shaders for palette bones.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
-#include "render/Matrix.h"
+#include "core/CArray.h"
+#include "core/CText.h"
+#include "core/Matrix.h"
 
 #include <cstdint>
 

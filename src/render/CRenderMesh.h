@@ -9,10 +9,10 @@
 // here so that the upload can read them.
 #pragma once
 
-#include "app/CArray.h"
-#include "render/OwningArray.h"
+#include "core/CArray.h"
+#include "core/CArray.h"
 #include "render/CSkinnedVertex.h"
-#include "render/Matrix.h"
+#include "core/Matrix.h"
 
 #include <cstdint>
 #include <vector>

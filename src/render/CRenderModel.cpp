@@ -2,7 +2,7 @@
 
 #include "assets/CModelData.h"
 #include "render/MeshBuilder.h"
-#include "render/OwningArray.h"
+#include "core/CArray.h"
 
 #include <cassert>
 

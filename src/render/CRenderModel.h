@@ -29,12 +29,12 @@
 // instance (m_shared 1) owns none of them and must not outlive its source.
 #pragma once
 
-#include "app/CArray.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CText.h"
 #include "render/CRenderAnimation.h"
 #include "render/CRenderBone.h"
 #include "render/CRenderMesh.h"
-#include "render/Matrix.h"
+#include "core/Matrix.h"
 
 #include <cstdint>
 #include <vector>

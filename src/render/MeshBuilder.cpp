@@ -1,5 +1,7 @@
 #include "render/MeshBuilder.h"
 
+#include "core/RecordLookup.h"
+
 #include "assets/CModelData.h"
 #include "render/CRenderMesh.h"
 
@@ -74,11 +76,7 @@ CSkinnedVertex BuildCornerVertex(const CGeometry& geometry, const CPolygonData& 
 }
 
 int32_t FindTextureIndex(const CModelData& model, const CText& id) {
-    for (int64_t i = 0; i < model.m_textures->m_count; ++i) {
-        const CTexture* texture = model.m_textures->PointerAt<CTexture>(i);
-        if (texture != nullptr && texture->m_id.Equals(id)) return static_cast<int32_t>(i);
-    }
-    return -1;
+    return static_cast<int32_t>(FindRecordIndexByText(model.m_textures, &CTexture::m_id, id.View()));
 }
 
 // The material that polygon data name; all zero and without texture when no

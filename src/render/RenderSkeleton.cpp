@@ -3,6 +3,7 @@
 
 #include "assets/CModelData.h"
 #include "render/CRenderModel.h"
+#include "core/RecordLookup.h"
 
 #include <unordered_set>
 #include <vector>
@@ -138,12 +139,7 @@ void CRenderModel::ListTreeParentsFirst() {
 
 // An empty id names no bone, as in the model's own look-ups.
 CRenderBone* CRenderModel::FindPaletteBoneById(const CText& id) const {
-    if (id.IsEmpty()) return nullptr;
-    for (int64_t i = 0; i < m_bones->m_count; ++i) {
-        CRenderBone* bone = Bone(i);
-        if (bone->m_id.Equals(id)) return bone;
-    }
-    return nullptr;
+    return FindRecordByText(m_bones, &CRenderBone::m_id, id.View());
 }
 
 void CRenderModel::CopyAnimations(const CModelData* model) {

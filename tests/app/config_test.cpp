@@ -1,10 +1,12 @@
 #include "app/CConfig.h"
+#include "TempDir.h"
 #include "platform/fs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -29,16 +31,12 @@ const char* const DEFAULT_FILE =
 class ConfigFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_saved = platform::fs::GetCurrentDir();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("qr_config_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        platform::fs::SetCurrentDir(m_dir.u16string());
+        m_temp = std::make_unique<CTempDir>();
+        m_dir = m_temp->Path();
+        ASSERT_TRUE(m_temp->MakeCurrent());
     }
     void TearDown() override {
-        platform::fs::SetCurrentDir(m_saved);
-        std::filesystem::remove_all(m_dir);
+        m_temp.reset();
     }
     static void Write(const std::string& bytes) { std::ofstream("config.ini", std::ios::binary) << bytes; }
     static std::string Read() {
@@ -47,7 +45,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    std::u16string m_saved;
+    std::unique_ptr<CTempDir> m_temp;
     std::filesystem::path m_dir;
 };
 

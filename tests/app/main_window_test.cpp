@@ -4,6 +4,7 @@
 // the window shows.
 #include "app/CMainWindow.h"
 #include "app/WindowGeometry.h"
+#include "TempDir.h"
 #include "button_pictures.h"
 #include "platform/fs.h"
 #include "platform/input.h"
@@ -70,18 +71,14 @@ protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
     void SetUp() override {
-        m_savedDir = platform::fs::GetCurrentDir();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("qr_main_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-        ASSERT_TRUE(platform::fs::SetCurrentDir(m_dir.u16string()));
+        m_temp = std::make_unique<CTempDir>();
+        m_dir = m_temp->Path();
+        ASSERT_TRUE(m_temp->MakeCurrent());
     }
     void TearDown() override {
         m_app.reset();
         m_session.reset();
-        platform::fs::SetCurrentDir(m_savedDir);
-        std::filesystem::remove_all(m_dir);
+        m_temp.reset();
     }
 
     void WriteConfig(const std::string& bytes) { std::ofstream(m_dir / "config.ini", std::ios::binary) << bytes; }
@@ -129,7 +126,7 @@ protected:
     }
     gdi::CRect MainRect() const { return window::GetWindowRect(m_app->m_hWnd); }
 
-    std::u16string m_savedDir;
+    std::unique_ptr<CTempDir> m_temp;
     std::filesystem::path m_dir;
     std::unique_ptr<window::CSession> m_session;
     std::unique_ptr<CMainWindow> m_app;

@@ -13,6 +13,8 @@
 #include <random>
 #include <string>
 
+using namespace assets;
+
 namespace {
 
 template <class T> T* At(const CArray* array, int64_t i) { return array->PointerAt<T>(i); }

@@ -11,6 +11,11 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "core/Numbers.h"
+
+using namespace assets;
+using numbers::ParseFloat;
+using numbers::ParseInt;
 
 namespace {
 

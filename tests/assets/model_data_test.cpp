@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace {
 
 CBone* NewBone(const char16_t* id, const char16_t* name) {

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace assets;
+
 namespace {
 
 using ::testing::ElementsAre;

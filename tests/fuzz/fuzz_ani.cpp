@@ -4,6 +4,8 @@
 #include "FuzzFile.h"
 #include "assets/AnimationFileReader.h"
 
+using namespace assets;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzFile file(data, size);
     CModelData model;

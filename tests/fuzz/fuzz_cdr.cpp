@@ -5,6 +5,8 @@
 #include "FuzzFile.h"
 #include "assets/ColliderFileReader.h"
 
+using namespace assets;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzFile file(data, size);
     CColliderSet set;

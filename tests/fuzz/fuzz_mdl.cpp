@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+using namespace assets;
+
 namespace {
 
 void TouchGeometry(const CGeometry& geometry) {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "assets/CModelData.h"
-#include "render/Matrix.h"
+#include "core/Matrix.h"
 
 #include <initializer_list>
 #include <string>

@@ -2,7 +2,7 @@
 // assertion, naming the first element that differs.
 #pragma once
 
-#include "render/Matrix.h"
+#include "core/Matrix.h"
 
 #include <gtest/gtest.h>
 

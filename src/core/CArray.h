@@ -58,8 +58,15 @@ private:
     void GrowTo(int64_t capacity);
 };
 
-// Releases a CArray when the owner goes out of scope; owners of several arrays
-// in a record call Destroy themselves.
-struct CArrayDeleter {
-    void operator()(CArray* array) const { if (array) array->Destroy(); }
-};
+// The one teardown of an owning array: deletes every object an array of
+// pointers lists, then the array. Null-safe, so half-built records can be torn down.
+template <class T> void DestroyOwningArray(CArray* array) {
+    if (array == nullptr) return;
+    for (int64_t i = 0; i < array->m_count; ++i) delete array->PointerAt<T>(i);
+    array->Destroy();
+}
+
+// Frees an array of plain records; null-safe.
+inline void DestroyArray(CArray* array) {
+    if (array != nullptr) array->Destroy();
+}

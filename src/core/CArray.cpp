@@ -1,4 +1,4 @@
-#include "app/CArray.h"
+#include "core/CArray.h"
 
 #include <cassert>
 

@@ -1,6 +1,6 @@
-#include "app/CArray.h"
-#include "app/CList.h"
-#include "app/CText.h"
+#include "core/CArray.h"
+#include "core/CList.h"
+#include "core/CText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The fast path of the number readers of TextValues.h, inline so that bulk
-// readers (float arrays, index lines, weights) can scan a value line without
-// a call per number.
+// The fast path of the C-locale number conversions of Numbers.h, inline so
+// that bulk readers (float arrays, index lines, weights) can scan a value line
+// without a call per number.
 //
 // ScanFloats / ScanInts read every space-separated token of a line as a
 // number, exactly as ParseFloat / ParseInt read it, and hand each to a
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace number_scan {
+namespace numbers {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -114,7 +114,7 @@ inline const char* TokenEnd(const char* p, const char* end) {
 }
 
 // The general conversions of a token that the fast paths do not take (in
-// TextValues.cpp, out of line so that the fast paths stay small).
+// Numbers.cpp, out of line so that the fast paths stay small).
 float ReadUncommonFloat(const char*& p, const char* end);
 int32_t ReadUncommonInt(const char*& p, const char* end);
 
@@ -147,7 +147,4 @@ template <class TTake> [[gnu::always_inline]] inline void ScanInts(std::string_v
         if (!take(ReadIntToken(p, end))) return;
 }
 
-}  // namespace number_scan
-
-using number_scan::ScanFloats;
-using number_scan::ScanInts;
+}  // namespace numbers

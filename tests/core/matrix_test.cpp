@@ -1,4 +1,4 @@
-#include "render/Matrix.h"
+#include "core/Matrix.h"
 
 #include "MatrixAssertions.h"
 

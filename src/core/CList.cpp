@@ -1,4 +1,4 @@
-#include "app/CList.h"
+#include "core/CList.h"
 
 CList::~CList() { Clear(); }
 
