@@ -17,7 +17,9 @@ bool CCustomButton::Create(std::int32_t x, std::int32_t y, std::int32_t width, s
     m_y = y;
     m_width = width;
     m_height = height;
-    m_hWnd = window::CreateChild(parent, gdi::CRect{x, y, width, height}, &CCustomButton::WindowProc);
+    m_hWnd = window::CreateChild(parent, gdi::CRect{x, y, width, height},
+                                 &window::ForwardToObject<CCustomButton, &CCustomButton::OnMessage>);
+    if (!window::IsWindow(m_hWnd)) return false;
     window::SetUserData(m_hWnd, this);
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     return true;
@@ -26,7 +28,7 @@ bool CCustomButton::Create(std::int32_t x, std::int32_t y, std::int32_t width, s
 bool CCustomButton::LoadImages(std::u16string_view path, std::u16string_view pathDown) {
     m_image = platform::image::LoadImageFile(path);
     m_imageDown = platform::image::LoadImageFile(pathDown);
-    return true;
+    return !m_image.IsEmpty() && !m_imageDown.IsEmpty();
 }
 
 bool CCustomButton::Paint(gdi::CBitmap& target) const {
@@ -54,38 +56,29 @@ void CCustomButton::OnLButtonUp() {
     window::UpdateWindow(m_hWnd);
 }
 
-void CCustomButton::WindowProc(window::Handle handle, const window::CMessage& message) {
-    auto* button = static_cast<CCustomButton*>(window::GetUserData(handle));
-    if (!button) return;
+void CCustomButton::OnMessage(const window::CMessage& message) {
     switch (message.m_kind) {
     case window::MessageKind::Paint:
-        button->Paint(window::BeginPaint(handle));
-        window::EndPaint(handle);
+        Paint(window::BeginPaint(m_hWnd));
+        window::EndPaint(m_hWnd);
         break;
-    case window::MessageKind::LButtonDown: button->OnLButtonDown(); break;
-    case window::MessageKind::LButtonUp: button->OnLButtonUp(); break;
+    case window::MessageKind::LButtonDown: OnLButtonDown(); break;
+    case window::MessageKind::LButtonUp: OnLButtonUp(); break;
     default: break;
     }
 }
 
 bool CButtonClose::OnClick() {
-    g_app->SaveSettingsAndQuit();
+    m_app.SaveSettingsAndQuit();
     return true;
 }
 
 bool CButtonMaximize::OnClick() {
-    // The Size message that follows lays the window out and sets the flag too.
-    if (g_app->m_isMaximized) {
-        window::ShowWindow(g_app->m_hWnd, window::ShowCommand::Restore);
-        g_app->m_isMaximized = false;
-    } else {
-        window::ShowWindow(g_app->m_hWnd, window::ShowCommand::Maximize);
-        g_app->m_isMaximized = true;
-    }
+    m_app.ToggleMaximized();
     return true;
 }
 
 bool CButtonMinimize::OnClick() {
-    window::ShowWindow(g_app->m_hWnd, window::ShowCommand::Minimize);
+    m_app.Minimize();
     return true;
 }

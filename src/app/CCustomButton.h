@@ -9,7 +9,8 @@
 // wherever the pointer then is (there is no hover state). A missing picture
 // leaves the button an opaque square of m_bkColor that still acts.
 //
-// The actions reach the application object through g_app. Main thread only.
+// The three title-bar buttons are given the application object at
+// construction and act through its operations. Main thread only.
 #pragma once
 
 #include "platform/bitmap.h"
@@ -17,6 +18,8 @@
 
 #include <cstdint>
 #include <string_view>
+
+class CMainWindow;
 
 class CCustomButton {
 public:
@@ -34,37 +37,52 @@ public:
     CCustomButton(const CCustomButton&) = delete;
     CCustomButton& operator=(const CCustomButton&) = delete;
 
-    // Creates the button's child window at (x, y) under parent and shows it.
+    // Creates the button's child window at (x, y) under parent and shows it;
+    // false when the window could not be made.
     bool Create(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                 platform::window::Handle parent);
-    // Pictures from files; a missing or broken file leaves that picture empty.
+    // Pictures from files; a missing or broken file leaves that picture empty
+    // (the button still acts). True only when both pictures loaded.
     bool LoadImages(std::u16string_view path, std::u16string_view pathDown);
     // The colour fill, then the current picture scaled into the drawing rectangle.
     bool Paint(platform::gdi::CBitmap& target) const;
     // The button's action; the base class has none.
     virtual bool OnClick();
 
-    static void WindowProc(platform::window::Handle window, const platform::window::CMessage& message);
+    // Every message of the button (reached through window::ForwardToObject).
+    void OnMessage(const platform::window::CMessage& message);
 
 private:
     void OnLButtonDown();
     void OnLButtonUp();
 };
 
-// Saves the settings into the start directory and ends the program.
-class CButtonClose : public CCustomButton {
+// A button that acts on the application object it was given.
+class CAppButton : public CCustomButton {
 public:
+    explicit CAppButton(CMainWindow& app) : m_app(app) {}
+
+protected:
+    CMainWindow& m_app;
+};
+
+// Saves the settings into the start directory and ends the program.
+class CButtonClose : public CAppButton {
+public:
+    using CAppButton::CAppButton;
     bool OnClick() override;
 };
 
 // Toggles between maximised and restored.
-class CButtonMaximize : public CCustomButton {
+class CButtonMaximize : public CAppButton {
 public:
+    using CAppButton::CAppButton;
     bool OnClick() override;
 };
 
 // Minimises the main window.
-class CButtonMinimize : public CCustomButton {
+class CButtonMinimize : public CAppButton {
 public:
+    using CAppButton::CAppButton;
     bool OnClick() override;
 };

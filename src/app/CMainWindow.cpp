@@ -62,13 +62,14 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::Initialize() {
     // Each step is complete before the next begins.
-    CreateMainWindow();
+    if (!CreateMainWindow()) return false;
     // The 3D view with its renderer, registry and camera is created here, in
     // the view rectangle for the restored size, and the camera's aspect ratio
     // set to the window's; then the sound manager and its three sounds.
     m_dibWidth = m_screenWidth;
     m_dibHeight = m_screenHeight;
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
+    // A button that could not be made is missing from the bar; the rest still works.
     CreateButtons();
     // The scene script builds the world here; then the music starts.
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
@@ -78,30 +79,34 @@ bool CMainWindow::Initialize() {
     return true;
 }
 
-void CMainWindow::CreateMainWindow() {
+bool CMainWindow::CreateMainWindow() {
     window::CTopLevelDesc desc;
     desc.m_title = u"ModelViewer";
     desc.m_rect = gdi::CRect{m_windowX, m_windowY, m_windowWidth, m_windowHeight};
-    desc.m_proc = &CMainWindow::WindowProc;
+    desc.m_proc = &window::ForwardToObject<CMainWindow, &CMainWindow::OnMessage>;
     desc.m_colorKey = static_cast<std::uint32_t>(gdi::ColorFromArgb(0, m_colorKey[0], m_colorKey[1], m_colorKey[2]));
     m_hWnd = window::CreateTopLevel(desc);
+    if (!window::IsWindow(m_hWnd)) return false;
     window::SetUserData(m_hWnd, this);
+    return true;
 }
 
-void CMainWindow::CreateButtons() {
+bool CMainWindow::CreateButtons() {
     CButtonLayout layout = ComputeButtonLayout(m_windowWidth, m_titleBarHeight);
     auto create = [&](CCustomButton& button, std::int32_t x, std::u16string_view path, std::u16string_view pathDown) {
         const std::int32_t opaqueBlack[4] = {255, 0, 0, 0};
         CopyColor(button.m_bkColor, opaqueBlack);
-        button.Create(x, layout.m_top, layout.m_size, layout.m_size, m_hWnd);
-        button.LoadImages(path, pathDown);
+        if (!button.Create(x, layout.m_top, layout.m_size, layout.m_size, m_hWnd)) return false;
+        button.LoadImages(path, pathDown);  // a missing picture leaves a black button that still acts
+        return true;
     };
-    m_buttonClose = std::make_unique<CButtonClose>();
-    create(*m_buttonClose, layout.m_closeX, u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png");
-    m_buttonMaximize = std::make_unique<CButtonMaximize>();
-    create(*m_buttonMaximize, layout.m_maximizeX, u"./pict/ButtonSize.png", u"./pict/ButtonSizeDown.png");
-    m_buttonMinimize = std::make_unique<CButtonMinimize>();
-    create(*m_buttonMinimize, layout.m_minimizeX, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png");
+    m_buttonClose = std::make_unique<CButtonClose>(*this);
+    m_buttonMaximize = std::make_unique<CButtonMaximize>(*this);
+    m_buttonMinimize = std::make_unique<CButtonMinimize>(*this);
+    bool created = create(*m_buttonClose, layout.m_closeX, u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png");
+    created &= create(*m_buttonMaximize, layout.m_maximizeX, u"./pict/ButtonSize.png", u"./pict/ButtonSizeDown.png");
+    created &= create(*m_buttonMinimize, layout.m_minimizeX, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png");
+    return created;
 }
 
 void CMainWindow::SaveSettingsAndQuit() {
@@ -118,21 +123,27 @@ void CMainWindow::Repaint() {
     window::UpdateWindow(m_hWnd);
 }
 
-void CMainWindow::WindowProc(window::Handle handle, const window::CMessage& message) {
-    auto* self = static_cast<CMainWindow*>(window::GetUserData(handle));
-    if (!self) return;
+void CMainWindow::OnMessage(const window::CMessage& message) {
     switch (message.m_kind) {
     case window::MessageKind::Paint:
-        self->OnPaint(window::BeginPaint(handle));
-        window::EndPaint(handle);
+        OnPaint(window::BeginPaint(m_hWnd));
+        window::EndPaint(m_hWnd);
         break;
-    case window::MessageKind::Size: self->OnSize(message.m_sizeType); break;
-    case window::MessageKind::LButtonDown: self->OnLButtonDown(window::CPoint{message.m_x, message.m_y}); break;
-    case window::MessageKind::MouseMove: self->OnMouseMove(window::CPoint{message.m_x, message.m_y}); break;
-    case window::MessageKind::LButtonUp: self->OnLButtonUp(); break;
+    case window::MessageKind::Size: OnSize(message.m_sizeType); break;
+    case window::MessageKind::LButtonDown: OnLButtonDown(window::CPoint{message.m_x, message.m_y}); break;
+    case window::MessageKind::MouseMove: OnMouseMove(window::CPoint{message.m_x, message.m_y}); break;
+    case window::MessageKind::LButtonUp: OnLButtonUp(); break;
     // Closing by the window manager, the close shortcut or a signal ends the
     // program the way the close button does, settings saved.
-    case window::MessageKind::Close: self->SaveSettingsAndQuit(); break;
+    case window::MessageKind::Close: SaveSettingsAndQuit(); break;
     default: break;
     }
 }
+
+void CMainWindow::ToggleMaximized() {
+    // The Size message that follows lays the window out and sets the flag too.
+    m_isMaximized = !m_isMaximized;
+    window::ShowWindow(m_hWnd, m_isMaximized ? window::ShowCommand::Maximize : window::ShowCommand::Restore);
+}
+
+void CMainWindow::Minimize() { window::ShowWindow(m_hWnd, window::ShowCommand::Minimize); }

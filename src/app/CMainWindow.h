@@ -63,7 +63,8 @@ public:
     CMainWindow(const CMainWindow&) = delete;
     CMainWindow& operator=(const CMainWindow&) = delete;
 
-    // Builds the windows and buttons, shows the main window. Returns true.
+    // Builds the windows and buttons, shows the main window. False when the
+    // main window could not be created (nothing else is built then).
     bool Initialize();
 
     // Lays the window out for a new show state (restored, minimised, maximised).
@@ -79,11 +80,17 @@ public:
     std::int32_t CurrentWidth() const { return m_isMaximized ? m_screenWidth : m_windowWidth; }
     std::int32_t CurrentHeight() const { return m_isMaximized ? m_screenHeight : m_windowHeight; }
 
-    static void WindowProc(platform::window::Handle window, const platform::window::CMessage& message);
+    // The title-bar buttons' actions.
+    void ToggleMaximized();
+    void Minimize();
+
+    // Every message of the main window (reached through window::ForwardToObject).
+    void OnMessage(const platform::window::CMessage& message);
 
 private:
-    void CreateMainWindow();
-    void CreateButtons();
+    bool CreateMainWindow();
+    // False when a button's window could not be made.
+    bool CreateButtons();
     void PlaceButtons(std::int32_t width);
     void OnLButtonDown(platform::window::CPoint point);
     void OnMouseMove(platform::window::CPoint point);

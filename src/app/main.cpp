@@ -16,8 +16,7 @@ int main() {
     }
     auto app = std::make_unique<CMainWindow>();
     g_app = app.get();
-    app->Initialize();
-    if (!platform::window::IsWindow(app->m_hWnd)) {
+    if (!app->Initialize()) {
         std::fprintf(stderr, "quellaret: cannot create the main window\n");
         return 1;
     }

@@ -119,6 +119,14 @@ bool HasColorKey(Handle window);
 void SetUserData(Handle window, void* data);
 void* GetUserData(Handle window);
 
+// The one window procedure from handle to object: for a window whose user
+// data is a T, hands every message to (object->*Handler). Messages that
+// arrive before SetUserData (or after it is cleared) are dropped.
+//   CreateChild(parent, rect, &ForwardToObject<CView, &CView::OnMessage>);
+template <class T, void (T::*Handler)(const CMessage&)> void ForwardToObject(Handle window, const CMessage& message) {
+    if (T* object = static_cast<T*>(GetUserData(window))) (object->*Handler)(message);
+}
+
 // Children are only shown or hidden. For a top-level window, Maximize first
 // places it over the work area and Restore puts a maximised window back
 // where it was; restoring a minimised window returns it to its state before.

@@ -371,8 +371,27 @@ TEST_F(MainWindowRun, WithoutPicturesTheButtonsAreBlackSquaresThatStillAct) {
         for (int y = rect.m_y; y < rect.m_y + rect.m_height; ++y)
             for (int x = rect.m_x; x < rect.m_x + rect.m_width; ++x) ASSERT_EQ(screen.Pixel(x, y), 0xFF000000u);
     }
+    EXPECT_FALSE(m_app->m_buttonClose->LoadImages(u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png"));
     Click(*m_app->m_buttonMaximize);
     EXPECT_TRUE(m_app->m_isMaximized);
     EXPECT_EQ(Click(*m_app->m_buttonClose), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "config.ini"));
+}
+
+TEST_F(MainWindowRun, PicturesThatLoadAreReported) {
+    Start();
+    EXPECT_TRUE(m_app->m_buttonMinimize->LoadImages(u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png"));
+    EXPECT_FALSE(m_app->m_buttonMinimize->LoadImages(u"./pict/ButtonMin.png", u"./pict/missing.png"));
+}
+
+// A screen with no area gives a window with no size, which cannot be
+// created: Initialize says so and builds nothing else.
+TEST(MainWindowStart, InitializeFailsWhenTheMainWindowCannotBeCreated) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    window::CSession session;
+    ASSERT_TRUE(session.IsOpen());
+    CMainWindow app{window::CScreenInfo{}};
+    EXPECT_FALSE(app.Initialize());
+    EXPECT_FALSE(window::IsWindow(app.m_hWnd));
+    EXPECT_EQ(app.m_buttonClose, nullptr);
 }
