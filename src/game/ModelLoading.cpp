@@ -1,0 +1,111 @@
+#include "game/ModelLoading.h"
+
+#include "assets/CColliderSet.h"
+#include "assets/CModelData.h"
+#include "assets/ColliderFileReader.h"
+#include "assets/ModelFileReader.h"
+#include "game/CCharacterBase.h"
+#include "platform/fs.h"
+#include "render/CRenderModel.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Restores the remembered current directory when the load ends, however it ends.
+class CDirectoryGuard {
+public:
+    CDirectoryGuard() : m_saved(platform::fs::GetCurrentDir()) {}
+    ~CDirectoryGuard() { platform::fs::SetCurrentDir(m_saved); }
+    CDirectoryGuard(const CDirectoryGuard&) = delete;
+    CDirectoryGuard& operator=(const CDirectoryGuard&) = delete;
+
+private:
+    std::u16string m_saved;
+};
+
+// The model data of the file, or null for an extension no reader takes.
+std::unique_ptr<CModelData> ReadModelOfType(std::u16string_view fileName, std::u16string_view extension) {
+    if (extension == u".mdl") {
+        auto model = std::make_unique<CModelData>();
+        assets::ReadModelFile(model.get(), fileName);  // an unreadable file leaves the model empty
+        return model;
+    }
+    if (extension == u".dae") return std::make_unique<CModelData>();  // the COLLADA importer plugs in here
+    return nullptr;
+}
+
+void AppendTriple(CCharacterBase& object, CModelData* model, CRenderModel* renderModel, CColliderSet* colliders,
+                  uint64_t key, bool withNameList) {
+    object.m_models->PushBack(model);
+    object.m_renderModels->PushBack(renderModel);
+    object.m_colliderSets->PushBack(colliders);
+    object.m_modelKeys->AppendValue(key);
+    if (withNameList) object.m_animationNames->AppendPointer(CArray::Create(sizeof(void*)));
+}
+
+}  // namespace
+
+bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view path, std::u16string_view name,
+               uint64_t key) {
+    if (object == nullptr || path.size() <= 4) return false;
+    size_t separator = path.find_last_of(u"/\\");
+    std::u16string_view folder = separator == std::u16string_view::npos ? std::u16string_view() : path.substr(0, separator + 1);
+    std::u16string_view fileName = separator == std::u16string_view::npos ? path : path.substr(separator + 1);
+
+    CDirectoryGuard restoreDirectory;
+    if (!folder.empty()) platform::fs::SetCurrentDir(folder);
+    std::unique_ptr<CModelData> model = ReadModelOfType(fileName, path.substr(path.size() - 4));
+    if (!model) return false;
+
+    object->m_isInstance = 0;
+    auto renderModel = std::make_unique<CRenderModel>();
+    renderModel->Build(model.get());
+    auto colliders = std::make_unique<CColliderSet>();
+    assets::ReadColliderFile(colliders.get(), model->m_colliderFilePath.View());  // a missing file: no colliders
+    colliders->m_owner = renderModel.get();
+    colliders->BuildRecords();
+    (void)renderer;  // the GPU side of the render model and its colliders is built here once the renderer exists
+
+    object->m_name.Assign(name);
+    object->m_currentModel = model.get();
+    object->m_currentRenderModel = renderModel.get();
+    object->m_currentColliders = colliders.get();
+    AppendTriple(*object, model.release(), renderModel.release(), colliders.release(), key, true);
+    return true;
+}
+
+bool SelectModel(CCharacterBase* object, uint64_t key) {
+    for (int64_t k = 0; k < object->m_modelKeys->m_count; ++k) {
+        if (*object->m_modelKeys->GetAs<uint64_t>(k) != key) continue;
+        int32_t position = static_cast<int32_t>(k + 1);
+        object->m_currentModel = object->m_models->ItemAt<CModelData>(position);
+        object->m_currentRenderModel = object->m_renderModels->ItemAt<CRenderModel>(position);
+        object->m_currentColliders = object->m_colliderSets->ItemAt<CColliderSet>(position);
+        if (object->m_currentRenderModel != nullptr) object->m_currentRenderModel->UpdatePose();
+        return true;
+    }
+    return false;
+}
+
+bool CloneInstance(CCharacterBase* object, CRenderer* renderer, const CRenderModel* source,
+                   const CColliderSet* sourceColliders, std::u16string_view name) {
+    if (object == nullptr || source == nullptr) return false;
+    object->m_isInstance = 1;
+    object->m_name.Assign(name);
+    auto renderModel = std::make_unique<CRenderModel>();
+    renderModel->BuildSharedInstance(*source);
+    auto colliders = std::make_unique<CColliderSet>();
+    if (sourceColliders != nullptr)
+        colliders->MakeInstanceOf(*sourceColliders, renderModel.get());
+    else
+        colliders->m_owner = renderModel.get();
+    (void)renderer;  // the instance's own constant blocks are made here once the renderer exists
+
+    object->m_currentModel = nullptr;
+    object->m_currentRenderModel = renderModel.get();
+    object->m_currentColliders = colliders.get();
+    AppendTriple(*object, nullptr, renderModel.release(), colliders.release(), 0, false);
+    return true;
+}
