@@ -1,0 +1,52 @@
+// Lighting shared by the scenery and the character passes: one light at
+// g_lights[0] and a sky/ground ambient, with shadows looked up in the shadow
+// target, which holds (depth along the light's view, depth squared, 0,
+// covered) per texel; uncovered texels (cleared to 0) cast nothing.
+
+// Shadow factor in 0..1 (1 = fully lit) for a world position with normal n.
+float ShadowFactor(vec3 worldPosition, vec3 n, vec3 toLight) {
+    float ndl = clamp(dot(n, toLight), 0.0, 1.0);
+    // Normal offset: look the receiver up a little off its surface, more so on
+    // slopes, which removes acne without detaching shadows from their casters.
+    vec3 offsetPosition = worldPosition + n * (0.02 + 0.04 * (1.0 - ndl));
+    vec4 view = vec4(offsetPosition, 1.0) * g_lightView;
+    vec4 clip = view * g_lightProj;
+    if (clip.w <= 0.0) return 1.0;
+    vec3 ndc = clip.xyz / clip.w;
+    if (abs(ndc.x) >= 1.0 || abs(ndc.y) >= 1.0) return 1.0;
+    vec2 size = vec2(textureSize(t2, 0));
+    // Row 0 of the target is the top of the light's view (y up in clip space).
+    vec2 texel = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5) * size - 0.5;
+    vec2 base = floor(texel);
+    vec2 f = texel - base;
+    float receiver = view.z - 0.015;
+    // 4 x 4 texels weighted as three overlapping bilinear taps per axis: a
+    // smooth 3 x 3 percentage-closer filter.
+    float weightsX[4] = float[4](1.0 - f.x, 1.0, 1.0, f.x);
+    float weightsY[4] = float[4](1.0 - f.y, 1.0, 1.0, f.y);
+    float lit = 0.0;
+    ivec2 maxTexel = ivec2(size) - 1;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            ivec2 at = clamp(ivec2(base) + ivec2(x - 1, y - 1), ivec2(0), maxTexel);
+            vec4 stored = texelFetch(t2, at, 0);
+            float visible = (stored.a == 0.0 || receiver <= stored.r) ? 1.0 : 0.0;
+            lit += visible * weightsX[x] * weightsY[y];
+        }
+    }
+    return lit / 9.0;
+}
+
+vec3 AmbientLight(vec3 n) {
+    const vec3 sky = vec3(0.62, 0.66, 0.74);
+    const vec3 ground = vec3(0.40, 0.36, 0.32);
+    return mix(ground, sky, n.z * 0.5 + 0.5);
+}
+
+// The surface colour of a material at a texture coordinate; vertex colours
+// tint it when the model has them.
+vec4 Albedo(vec2 uv, vec4 vertexColor) {
+    vec4 albedo = g_diffuse * texture(t0, uv);
+    if (vertexColor.a > 0.0) albedo.rgb *= vertexColor.rgb;
+    return albedo;
+}

@@ -1,0 +1,34 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Scenery pass: soft sky light plus the light source, filtered shadows, a
+// small highlight and a haze that fades into the sky colour towards the far plane.
+#include "common.glsl"
+#include "lighting.glsl"
+
+layout(location = 0) in vec3 v_world;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec2 v_uv;
+layout(location = 3) in vec4 v_color;
+layout(location = 4) in float v_viewDepth;
+layout(location = 0) out vec4 o_color;
+
+void main() {
+    vec4 albedo = Albedo(v_uv, v_color);
+    // Cut-out texels (leaves, fence gaps) are left out rather than blended.
+    if (albedo.a < 0.5) discard;
+    vec3 n = normalize(v_normal);
+    vec3 toLight = normalize(g_lights[0].xyz - v_world);
+    // Both faces are drawn: a face seen from behind is lit as its back.
+    if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
+    float ndl = max(dot(n, toLight), 0.0);
+    float shadow = ndl > 0.0 ? ShadowFactor(v_world, n, toLight) : 0.0;
+    vec3 light = AmbientLight(n) * 0.75 + vec3(1.0, 0.96, 0.88) * (0.85 * ndl * shadow);
+    vec3 color = albedo.rgb * light;
+    vec3 toEye = normalize(-(vec4(v_world, 1.0) * g_view).xyz);  // view space
+    vec3 viewNormal = (vec4(n, 0.0) * g_view).xyz;
+    vec3 viewLight = (vec4(toLight, 0.0) * g_view).xyz;
+    float highlight = pow(max(dot(normalize(viewLight + toEye), viewNormal), 0.0), 24.0);
+    color += g_specular.rgb * highlight * shadow * 0.4;
+    float haze = smoothstep(22.0, 50.0, v_viewDepth);
+    o_color = vec4(mix(color, SKY_COLOR, haze * 0.85), 1.0);
+}

@@ -1,0 +1,24 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Scenery pass: skinned geometry lit from the light position.
+#include "common.glsl"
+#include "skinning.glsl"
+
+layout(location = 0) out vec3 v_world;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec2 v_uv;
+layout(location = 3) out vec4 v_color;
+layout(location = 4) out float v_viewDepth;
+
+void main() {
+    vec4 world;
+    vec3 normal;
+    SkinnedWorld(world, normal);
+    vec4 view = world * g_view;
+    gl_Position = view * g_proj;
+    v_world = world.xyz;
+    v_normal = normal;
+    v_uv = a_texcoord;
+    v_color = a_color;
+    v_viewDepth = view.z;
+}

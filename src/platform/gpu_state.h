@@ -1,0 +1,87 @@
+// platform::gpu internals: the Vulkan objects behind the public handles.
+// Included only by the gpu_*.cpp files of this layer.
+#pragma once
+
+#include "platform/gpu.h"
+
+#include <vulkan/vulkan.h>
+
+#include <atomic>
+
+namespace platform::gpu::detail {
+
+struct CDeviceState {
+    VkInstance m_instance = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT m_messenger = VK_NULL_HANDLE;
+    VkPhysicalDevice m_physical = VK_NULL_HANDLE;
+    VkDevice m_device = VK_NULL_HANDLE;
+    VkQueue m_queue = VK_NULL_HANDLE;
+    std::uint32_t m_queueFamily = 0;
+    VkPhysicalDeviceMemoryProperties m_memory{};
+    VkSampler m_sampler = VK_NULL_HANDLE;
+    VkDescriptorSetLayout m_setLayout = VK_NULL_HANDLE;
+    VkPipelineLayout m_pipelineLayout = VK_NULL_HANDLE;
+    PFN_vkCmdPushDescriptorSetKHR m_pushDescriptorSet = nullptr;
+    PFN_vkCmdBeginRenderingKHR m_beginRendering = nullptr;
+    PFN_vkCmdEndRenderingKHR m_endRendering = nullptr;
+    CDeviceInfo m_info;
+    // What registers read before anything else is bound: zeros, and one
+    // transparent-black texel. Shaders then never see an unwritten binding.
+    std::unique_ptr<CBuffer> m_defaultUniform;
+    std::unique_ptr<CImage> m_defaultTexture;
+    std::atomic<std::uint32_t> m_validationMessages{0};
+
+    // A memory type with all of required's flags (and preferred's, when one has them).
+    std::int32_t FindMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required,
+                                VkMemoryPropertyFlags preferred) const;
+    ~CDeviceState();
+};
+
+struct CBufferState {
+    CDeviceState* m_owner = nullptr;
+    VkBuffer m_buffer = VK_NULL_HANDLE;
+    VkDeviceMemory m_memory = VK_NULL_HANDLE;
+    std::uint8_t* m_mapped = nullptr;
+    std::size_t m_size = 0;
+    ~CBufferState();
+};
+
+struct CImageState {
+    CDeviceState* m_owner = nullptr;
+    VkImage m_image = VK_NULL_HANDLE;
+    VkDeviceMemory m_memory = VK_NULL_HANDLE;
+    VkImageView m_view = VK_NULL_HANDLE;
+    std::uint8_t* m_mapped = nullptr;  // linear textures written by the CPU
+    VkDeviceSize m_rowPitch = 0;
+    std::uint32_t m_width = 0, m_height = 0;
+    Format m_format = Format::RGBA8;
+    bool m_isTexture = false;
+    VkImageLayout m_layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    ImageUse m_use = ImageUse::Target;
+    ~CImageState();
+};
+
+struct CPipelineState {
+    CDeviceState* m_owner = nullptr;
+    VkPipeline m_pipeline = VK_NULL_HANDLE;
+    ~CPipelineState();
+};
+
+struct CCommandState {
+    CDeviceState* m_owner = nullptr;
+    VkCommandPool m_pool = VK_NULL_HANDLE;
+    VkCommandBuffer m_commands = VK_NULL_HANDLE;
+    VkFence m_fence = VK_NULL_HANDLE;
+    bool m_recording = false;
+    bool m_submitted = false;
+    bool m_inPass = false;
+    // The bindings of the next draw; pushed when they changed since the last one.
+    VkDescriptorBufferInfo m_uniforms[UNIFORM_REGISTERS]{};
+    VkDescriptorImageInfo m_textures[TEXTURE_REGISTERS]{};
+    bool m_bindingsDirty = true;
+    ~CCommandState();
+};
+
+VkFormat ToVkFormat(Format format);
+
+}  // namespace platform::gpu::detail

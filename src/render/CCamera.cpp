@@ -1,0 +1,115 @@
+#include "render/CCamera.h"
+
+#include "render/CRenderer.h"
+
+#include <cmath>
+
+namespace camera {
+
+namespace {
+
+void Normalize(float v[3]) {
+    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f) return;
+    for (int i = 0; i < 3; ++i) v[i] /= length;
+}
+
+void Cross(const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+CMatrix LookTo(const float eye[3], const float direction[3], const float up[3]) {
+    float z[3] = {direction[0], direction[1], direction[2]};
+    Normalize(z);
+    float x[3];
+    Cross(up, z, x);
+    Normalize(x);
+    float y[3];
+    Cross(z, x, y);
+    CMatrix m = matrix::Identity();
+    float* e = m.m_elements;
+    for (int r = 0; r < 3; ++r) {
+        e[r * 4 + 0] = x[r];
+        e[r * 4 + 1] = y[r];
+        e[r * 4 + 2] = z[r];
+        e[r * 4 + 3] = 0.0f;
+    }
+    e[12] = -Dot(x, eye);
+    e[13] = -Dot(y, eye);
+    e[14] = -Dot(z, eye);
+    e[15] = 1.0f;
+    return m;
+}
+
+CMatrix Mirror() {
+    CMatrix m = matrix::Identity();
+    m.m_elements[0] = -1.0f;
+    return m;
+}
+
+CMatrix Projection(float fovDegrees, float aspect) {
+    float half = fovDegrees / 360.0f * 2.0f * matrix::ENGINE_PI * 0.5f;
+    float y = std::cos(half) / std::sin(half);
+    float x = y / aspect;
+    CMatrix m{};
+    m.m_elements[0] = x;
+    m.m_elements[5] = y;
+    m.m_elements[10] = 1.0204082f;  // 50 / 49
+    m.m_elements[11] = 1.0f;
+    m.m_elements[14] = -1.0204082f;
+    return m;
+}
+
+}  // namespace camera
+
+namespace {
+
+void LightMatrices(const CCamera& cam, CMatrix* view, CMatrix* proj) {
+    const float towardsOrigin[3] = {-cam.m_lightPos[0], -cam.m_lightPos[1], -cam.m_lightPos[2]};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    *view = matrix::Multiply(camera::LookTo(cam.m_lightPos, towardsOrigin, up), camera::Mirror());
+    *proj = camera::Projection(cam.m_fovDegrees, 1.0f);
+}
+
+}  // namespace
+
+void CCamera::FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, const CMatrix& lightProj) const {
+    CFrameConstants& block = renderer.m_frameConstants;
+    block = CFrameConstants{};
+    block.m_world = matrix::Transpose(m_worldMatrix);
+    block.m_view = matrix::Transpose(m_viewMatrix);
+    block.m_proj = matrix::Transpose(m_projMatrix);
+    block.m_lightView = matrix::Transpose(lightView);
+    block.m_lightProj = matrix::Transpose(lightProj);
+    block.m_params[0][0] = block.m_params[0][1] = block.m_params[0][2] = 1.0f;
+    block.m_params[0][3] = 0.5f;
+    for (int i = 0; i < 3; ++i) block.m_lights[0][i] = m_lightPos[i];
+    block.m_screen[0] = static_cast<float>(m_width);
+    block.m_screen[1] = static_cast<float>(m_height);
+}
+
+void CCamera::PrepareLightConstants(CRenderer& renderer) {
+    m_worldMatrix = matrix::Identity();
+    LightMatrices(*this, &m_viewMatrix, &m_projMatrix);
+    FillFrameBlock(renderer, m_viewMatrix, m_projMatrix);
+    renderer.WriteFrameBlock(CRenderer::SHADOW_BLOCK);
+}
+
+void CCamera::PrepareSceneConstants(CRenderer& renderer) {
+    CMatrix lightView, lightProj;
+    LightMatrices(*this, &lightView, &lightProj);
+    m_worldMatrix = matrix::Identity();
+    const float target[3] = {m_target[0], m_target[1], m_target[2] + m_targetLift};
+    const float direction[3] = {target[0] - m_eye[0], target[1] - m_eye[1], target[2] - m_eye[2]};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    m_viewMatrix = matrix::Multiply(camera::LookTo(m_eye, direction, up), camera::Mirror());
+    m_projMatrix = camera::Projection(m_fovDegrees, m_aspect);
+    FillFrameBlock(renderer, lightView, lightProj);
+    renderer.WriteFrameBlock(CRenderer::MAIN_BLOCK);
+}

@@ -1,0 +1,58 @@
+// CCamera: the view's camera record and the matrices of the two passes.
+//
+// The view creates it with the render size, the field of view (45 degrees),
+// the target lift (0.2) and the light position (-15, 15, 15); the player
+// moves m_eye and m_target every tick. PrepareLightConstants fills the
+// renderer's frame block for the shadow pass (the light looking from
+// m_lightPos at the origin), PrepareSceneConstants for the main pass and the
+// composite (the camera, with the light's matrices in the light slots). After
+// a frame the three matrices hold the main camera's.
+//
+// Matrices are row-vector ones (core/Matrix.h); the frame block receives them
+// transposed, which a shader reading column by column sees as the same
+// row-vector matrices.
+//
+// Threads: the frame tick, under the scene lock.
+#pragma once
+
+#include "core/Matrix.h"
+
+#include <cstdint>
+
+class CRenderer;
+
+class CCamera {
+public:
+    std::int32_t m_width = 0, m_height = 0;  // the render size
+    float m_aspect = 0;
+    float m_fovDegrees = 0;    // vertical field of view
+    float m_targetLift = 0;    // added to m_target's height when the view is built
+    float m_lightPos[3] = {0, 0, 0};
+    float m_target[3] = {0, 0, 0};
+    float m_eye[3] = {0, 0, 0};
+    CMatrix m_worldMatrix = matrix::Identity();
+    CMatrix m_viewMatrix = matrix::Identity();
+    CMatrix m_projMatrix = matrix::Identity();
+
+    // The light's matrices into the camera and the shadow pass's frame block (bound to b0).
+    void PrepareLightConstants(CRenderer& renderer);
+    // The camera's matrices into the camera and the main pass's frame block (bound to b0).
+    void PrepareSceneConstants(CRenderer& renderer);
+
+private:
+    void FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, const CMatrix& lightProj) const;
+};
+
+namespace camera {
+
+// Left-handed look-to view: rows (x.x, y.x, z.x, 0), (x.y, y.y, z.y, 0),
+// (x.z, y.z, z.z, 0), (-x.e, -y.e, -z.e, 1) with z = d normalised,
+// x = (u cross z) normalised, y = z cross x; a zero vector stays unnormalised.
+CMatrix LookTo(const float eye[3], const float direction[3], const float up[3]);
+// diag(-1, 1, 1, 1): negates view-space x.
+CMatrix Mirror();
+// Left-handed perspective with near plane 1 and far plane 50: the fov is
+// vertical, in degrees (converted with the engine's pi).
+CMatrix Projection(float fovDegrees, float aspect);
+
+}  // namespace camera

@@ -1,0 +1,357 @@
+#include "render/CRenderer.h"
+
+#include "render/CSkinnedVertex.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace gpu = platform::gpu;
+
+namespace {
+
+const CQuadVertex QUAD_VERTICES[4] = {
+    {{-1.0f, 1.0f, 0.0f}, {0, 0, 0}, {0.0f, 0.0f}},
+    {{1.0f, 1.0f, 0.0f}, {0, 0, 0}, {1.0f, 0.0f}},
+    {{-1.0f, -1.0f, 0.0f}, {0, 0, 0}, {0.0f, 1.0f}},
+    {{1.0f, -1.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f}},
+};
+
+enum class VertexKind { Skinned, Collider, Quad };
+
+// The vertex formats: CSkinnedVertex (112 bytes), the collider vertex (88)
+// and CQuadVertex (32), every element packed in order.
+void DescribeVertices(VertexKind kind, gpu::CPipelineDesc& desc) {
+    std::uint32_t count = 0, offset = 0;
+    auto add = [&](gpu::AttributeFormat format, std::uint32_t bytes) {
+        desc.m_attributes[count++] = gpu::CVertexAttribute{format, offset};
+        offset += bytes;
+    };
+    add(gpu::AttributeFormat::Float3, 12);  // position
+    add(gpu::AttributeFormat::Float3, 12);  // normal
+    if (kind == VertexKind::Skinned) {
+        add(gpu::AttributeFormat::Float4, 16);  // colour
+        add(gpu::AttributeFormat::Float2, 8);   // texture coordinate
+    }
+    if (kind == VertexKind::Quad) add(gpu::AttributeFormat::Float2, 8);
+    else
+        for (int pair = 0; pair < 8; ++pair) add(gpu::AttributeFormat::Float2, 8);  // bone index, weight
+    desc.m_attributeCount = count;
+    desc.m_vertexStride = offset;
+}
+
+struct CPipelineRow {
+    VertexKind m_vertices;
+    std::uint32_t m_targets;
+    gpu::Format m_format;
+    gpu::Topology m_topology;
+    bool m_hasDepth;
+    bool m_blend;
+};
+
+// Pipelines 1..6. Blending is on where shaders write translucent pixels (the
+// two overlay pipelines); elsewhere every pixel is written opaque, where
+// source-alpha blending would give the same result at a higher cost. The
+// composite covers the whole back buffer with a quad at depth 0 against a
+// cleared 1.0, where a depth test cannot fail, so it runs without depth.
+const CPipelineRow PIPELINE_ROWS[CRenderer::PIPELINE_COUNT] = {
+    {VertexKind::Skinned, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, false},
+    {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, false},
+    {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, true},
+    {VertexKind::Collider, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, true},
+    {VertexKind::Skinned, 1, gpu::Format::RGBA32F, gpu::Topology::TriangleList, true, false},
+    {VertexKind::Skinned, 2, gpu::Format::RGBA32F, gpu::Topology::TriangleList, true, false},
+};
+
+// The whole file as SPIR-V words; empty when it is missing or not whole words.
+std::vector<std::uint32_t> ReadShaderFile(const char* path) {
+    std::vector<std::uint32_t> words;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return words;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    if (bytes.size() % 4 != 0) return words;
+    words.resize(bytes.size() / 4);
+    if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
+    return words;
+}
+
+}  // namespace
+
+CRenderer::~CRenderer() {
+    if (m_device) m_device->WaitIdle();
+    // GPU objects go before the device that made them.
+    m_pipelines = {};
+    m_commandList.reset();
+    m_readback.reset();
+    m_constantRing.reset();
+    m_quadBuffer.reset();
+    m_frameConstantBuffer.reset();
+    m_colorTarget.reset();
+    m_character0Target.reset();
+    m_character1Target.reset();
+    m_shadowTarget.reset();
+    m_overlayTarget.reset();
+    m_depthBuffer.reset();
+    m_backBuffers = {};
+    m_device.reset();
+}
+
+bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
+    m_renderWidth = width;
+    m_renderHeight = height;
+    m_device = gpu::OpenDevice();
+    if (!m_device || width <= 0 || height <= 0) {
+        m_device.reset();
+        return false;
+    }
+    m_commandList = m_device->CreateCommandList();
+    m_fenceValue = 1;
+    if (!m_commandList) {
+        m_device.reset();
+        return false;
+    }
+    auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    m_backBufferIndex = 0;
+    // Twice the render size, computed in single precision, for the shadow pass too.
+    auto doubleW = static_cast<std::uint32_t>(static_cast<float>(width) * 2.0f);
+    auto doubleH = static_cast<std::uint32_t>(static_cast<float>(height) * 2.0f);
+    m_depthBuffer = m_device->CreateTarget(doubleW, doubleH, gpu::Format::D32);
+
+    m_descriptors = std::make_unique<CDescriptorAllocator>();
+    m_frameConstantBuffer = m_device->CreateBuffer(FRAME_CONSTANT_BUFFER_BYTES, gpu::BufferUse::Uniform);
+    if (m_frameConstantBuffer && m_descriptors->Allocate(&m_frameConstantSlot)) {
+        m_descriptors->SetBuffer(m_frameConstantSlot, *m_frameConstantBuffer, 0, FRAME_CONSTANT_BUFFER_BYTES);
+        m_frameConstantsMapped = m_frameConstantBuffer->Mapped();
+        std::memset(m_frameConstantsMapped, 0, FRAME_CONSTANT_BUFFER_BYTES);
+    }
+    m_quadBuffer = m_device->CreateBuffer(sizeof QUAD_VERTICES, gpu::BufferUse::Vertex);
+    if (m_quadBuffer) std::memcpy(m_quadBuffer->Mapped(), QUAD_VERTICES, sizeof QUAD_VERTICES);
+    CreateTargets();
+
+    m_constantRing = m_device->CreateBuffer(CONSTANT_RING_BYTES, gpu::BufferUse::Uniform);
+    m_readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
+    LoadShadersAndPipelines();
+    return true;
+}
+
+void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot) {
+    if (m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
+}
+
+void CRenderer::CreateTargets() {
+    auto w = static_cast<std::uint32_t>(m_renderWidth), h = static_cast<std::uint32_t>(m_renderHeight);
+    m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
+    m_overlayTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    if (m_overlayTarget) CreateTargetView(*m_overlayTarget, &m_overlaySrvSlot);
+    m_character0Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
+    m_character1Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
+    if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
+    if (m_character1Target) CreateTargetView(*m_character1Target, &m_character1SrvSlot);
+    m_shadowTarget = m_device->CreateTarget(w * 2, h * 2, gpu::Format::RGBA32F);
+    if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
+}
+
+void CRenderer::LoadShadersAndPipelines() {
+    char path[32];
+    for (int k = 0; k < PIPELINE_COUNT; ++k) {
+        std::snprintf(path, sizeof path, "shader/vs%d.spv", k + 1);
+        m_vertexShaders[static_cast<std::size_t>(k)] = ReadShaderFile(path);
+        std::snprintf(path, sizeof path, "shader/ps%d.spv", k + 1);
+        m_pixelShaders[static_cast<std::size_t>(k)] = ReadShaderFile(path);
+    }
+    const int order[PIPELINE_COUNT] = {1, 4, 6, 5, 2, 3};
+    for (int number : order) {
+        auto k = static_cast<std::size_t>(number - 1);
+        const CPipelineRow& row = PIPELINE_ROWS[k];
+        gpu::CPipelineDesc desc;
+        desc.m_vertexCode = m_vertexShaders[k];
+        desc.m_fragmentCode = m_pixelShaders[k];
+        DescribeVertices(row.m_vertices, desc);
+        desc.m_topology = row.m_topology;
+        desc.m_colorCount = row.m_targets;
+        desc.m_colorFormats = {row.m_format, row.m_format};
+        desc.m_hasDepth = row.m_hasDepth;
+        desc.m_depthTest = row.m_hasDepth;
+        desc.m_blend = row.m_blend;
+        // A missing or corrupt file leaves this pipeline out; its draws are skipped.
+        m_pipelines[k] = m_device->CreatePipeline(desc);
+    }
+}
+
+void CRenderer::BindPipeline(int number) {
+    const auto& pipeline = m_pipelines[static_cast<std::size_t>(number - 1)];
+    m_pipelineBound = pipeline != nullptr;
+    if (pipeline) m_commandList->BindPipeline(*pipeline);
+}
+
+void CRenderer::BeginFrame() {
+    if (!HasDevice() || m_inFrame) return;
+    m_commandList->Begin();
+    m_inFrame = true;
+    m_ringUsed = 0;
+    if (m_frameConstantBuffer) m_commandList->SetUniform(0, *m_frameConstantBuffer, 0, sizeof(CFrameConstants));
+}
+
+void CRenderer::BeginShadowPass() {
+    if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_depthBuffer) return;
+    gpu::CCommandList& commands = *m_commandList;
+    // Both are cleared by the pass: their earlier content is not needed.
+    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, false);
+    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
+    gpu::CPassDesc pass;
+    pass.m_colors[0] = {m_shadowTarget.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_depth = m_depthBuffer.get();
+    pass.m_depthClear = m_depthClear;
+    pass.m_width = m_shadowTarget->Width();
+    pass.m_height = m_shadowTarget->Height();
+    commands.BeginPass(pass);
+    m_passOpen = true;
+    BindPipeline(5);
+}
+
+void CRenderer::EndShadowPass() {
+    if (!m_passOpen) return;
+    m_commandList->EndPass();
+    m_passOpen = m_pipelineBound = false;
+    m_commandList->Transition(*m_shadowTarget, gpu::ImageUse::Sampled);
+    BindTextureSlot(2, m_shadowSrvSlot);
+}
+
+void CRenderer::ClearOverlay() {
+    gpu::CCommandList& commands = *m_commandList;
+    commands.Transition(*m_overlayTarget, gpu::ImageUse::Target, false);
+    gpu::CPassDesc pass;
+    pass.m_colors[0] = {m_overlayTarget.get(), gpu::LoadOp::Clear, m_overlayClear, true};
+    pass.m_width = m_overlayTarget->Width();
+    pass.m_height = m_overlayTarget->Height();
+    commands.BeginPass(pass);
+    commands.EndPass();
+}
+
+void CRenderer::BeginSceneryPass() {
+    if (!m_inFrame || m_passOpen || !m_colorTarget || !m_overlayTarget || !m_depthBuffer) return;
+    gpu::CCommandList& commands = *m_commandList;
+    ClearOverlay();
+    commands.Transition(*m_colorTarget, gpu::ImageUse::Target, false);
+    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
+    gpu::CPassDesc pass;
+    pass.m_colors[0] = {m_colorTarget.get(), gpu::LoadOp::Clear, m_colorClear, true};
+    pass.m_depth = m_depthBuffer.get();
+    pass.m_depthClear = m_depthClear;
+    pass.m_depthStore = true;  // the character pass tests against the scenery
+    pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
+    pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
+    commands.BeginPass(pass);
+    m_passOpen = true;
+    BindPipeline(1);
+}
+
+void CRenderer::BeginCharacterPass() {
+    if (!m_passOpen || !m_character0Target || !m_character1Target) return;
+    gpu::CCommandList& commands = *m_commandList;
+    commands.EndPass();
+    commands.Transition(*m_character0Target, gpu::ImageUse::Target, false);
+    commands.Transition(*m_character1Target, gpu::ImageUse::Target, false);
+    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target);
+    gpu::CPassDesc pass;
+    pass.m_colorCount = 2;
+    pass.m_colors[0] = {m_character0Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_colors[1] = {m_character1Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_depth = m_depthBuffer.get();
+    pass.m_depthLoad = gpu::LoadOp::Load;
+    pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
+    pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
+    commands.BeginPass(pass);
+    BindPipeline(6);
+}
+
+void CRenderer::EndMainPass() {
+    if (!m_passOpen) return;
+    m_commandList->EndPass();
+    m_passOpen = m_pipelineBound = false;
+}
+
+void CRenderer::CompositeAndPresent() {
+    if (!m_inFrame || m_passOpen) return;
+    gpu::CCommandList& commands = *m_commandList;
+    gpu::CImage* sampled[] = {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(),
+                              m_overlayTarget.get()};
+    for (gpu::CImage* target : sampled)
+        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+    BindTextureSlot(0, m_colorSrvSlot);
+    BindTextureSlot(3, m_character0SrvSlot);
+    BindTextureSlot(4, m_character1SrvSlot);
+    BindTextureSlot(5, m_overlaySrvSlot);
+
+    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
+    const auto& composite = m_pipelines[1];
+    if (back) {
+        commands.Transition(*back, gpu::ImageUse::Target, false);
+        gpu::CPassDesc pass;
+        // The composite writes every pixel; without it the clear colour shows.
+        gpu::LoadOp load = composite && m_quadBuffer ? gpu::LoadOp::DontCare : gpu::LoadOp::Clear;
+        pass.m_colors[0] = {back, load, m_backBufferClear, true};
+        pass.m_width = back->Width();
+        pass.m_height = back->Height();
+        commands.BeginPass(pass);
+        if (composite && m_quadBuffer) {
+            commands.BindPipeline(*composite);
+            commands.SetVertexBuffer(*m_quadBuffer);
+            commands.Draw(4);
+        }
+        commands.EndPass();
+        commands.Transition(*back, gpu::ImageUse::CopySource);
+        if (m_readback) commands.CopyToBuffer(*back, *m_readback);
+    }
+    commands.Submit();
+    commands.Wait();
+    m_inFrame = false;
+    ++m_fenceValue;
+    m_presentedOnce = back != nullptr && m_readback != nullptr;
+    m_backBufferIndex ^= 1u;
+}
+
+bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
+    if (!m_presentedOnce) return false;
+    if (image.Width() != m_renderWidth || image.Height() != m_renderHeight ||
+        image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
+        image = platform::gdi::CBitmap(m_renderWidth, m_renderHeight);
+    const std::uint8_t* source = m_readback->Mapped();
+    std::uint32_t* target = image.Bits();
+    std::size_t count = static_cast<std::size_t>(m_renderWidth) * static_cast<std::size_t>(m_renderHeight);
+    // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t rgba;
+        std::memcpy(&rgba, source + i * 4, 4);
+        target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
+    }
+    return true;
+}
+
+std::uint8_t* CRenderer::BindConstants(int reg, std::size_t size) {
+    if (!m_inFrame || !m_constantRing) return nullptr;
+    std::size_t alignment = m_device->Info().m_uniformAlignment;
+    std::size_t offset = (m_ringUsed + alignment - 1) / alignment * alignment;
+    if (offset + size > m_constantRing->Size()) return nullptr;
+    m_ringUsed = offset + size;
+    m_commandList->SetUniform(reg, *m_constantRing, offset, size);
+    return m_constantRing->Mapped() + offset;
+}
+
+void CRenderer::BindTextureSlot(int reg, std::uint64_t slot) {
+    if (!m_inFrame) return;
+    const CDescriptor& descriptor = m_descriptors->Get(slot);
+    if (descriptor.m_image) m_commandList->SetTexture(reg, *descriptor.m_image);
+}
+
+void CRenderer::WriteFrameBlock(FrameBlock block) {
+    if (!m_inFrame || !m_frameConstantsMapped) return;
+    std::size_t offset = static_cast<std::size_t>(block) * FRAME_BLOCK_STRIDE;
+    std::memcpy(m_frameConstantsMapped + offset, &m_frameConstants, sizeof m_frameConstants);
+    m_commandList->SetUniform(0, *m_frameConstantBuffer, offset, sizeof m_frameConstants);
+}

@@ -1,0 +1,150 @@
+// CRenderer: the graphics device and every GPU object that all models share,
+// and the frame's passes.
+//
+// Use: the view creates one and calls Initialize(1920, 1080) once, before any
+// model is loaded; the size never follows the window. Every tick then runs
+//   BeginFrame                                     (before the game logic)
+//   BeginShadowPass, camera.PrepareLightConstants, draws, EndShadowPass
+//   camera.PrepareSceneConstants, BeginSceneryPass, scenery draws,
+//   BeginCharacterPass, character draws, EndMainPass
+//   CompositeAndPresent                            (submit, fence wait, flip)
+// and the view takes the presented picture with ReadPresented.
+//
+// What it owns: the device (platform::gpu), one command list, two back
+// buffers (1920 x 1080 RGBA8, "presented" by copying into host memory), the
+// 3840 x 2160 D32 depth buffer that the shadow pass and the main pass share,
+// the colour and overlay targets (RGBA8), the two character targets and the
+// 3840 x 2160 shadow target (RGBA32F), the descriptor slot table, the
+// 2560-byte frame constant buffer, the full-screen quad, the twelve shader
+// files (shader/vs1.spv .. shader/ps6.spv, read from the current directory)
+// and the six pipelines, plus a per-frame ring from which every draw takes
+// its own constant regions, so that no later write changes what an earlier
+// draw reads. Nothing is allocated per frame.
+//
+// Failure: without a usable device every call does nothing and the view
+// stays black; a missing or corrupt shader file leaves its pipeline out, the
+// passes that need it draw nothing, and the frame is still presented.
+//
+// Threads: Initialize and model building on the main thread; the frame calls
+// on the frame timer's thread, under the view's scene lock.
+#pragma once
+
+#include "core/Matrix.h"
+#include "platform/bitmap.h"
+#include "platform/gpu.h"
+#include "render/CDescriptorAllocator.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The full-screen quad's vertex.
+struct CQuadVertex {
+    float m_position[3];
+    float m_normal[3];
+    float m_texcoord[2];
+};
+static_assert(sizeof(CQuadVertex) == 32);
+
+// The frame constant block (register b0) as the shaders read it; matrices
+// are stored transposed (see CCamera).
+struct CFrameConstants {
+    CMatrix m_world;
+    CMatrix m_view;
+    CMatrix m_proj;
+    CMatrix m_lightView;
+    CMatrix m_lightProj;
+    float m_params[16][4];   // [0] = (1, 1, 1, 0.5)
+    float m_lights[16][4];   // [0] = light position, 0
+    float m_reserved[4];
+    float m_screen[4];       // width, height, 0, 0
+};
+static_assert(sizeof(CFrameConstants) == 864, "the frame block is 864 bytes");
+
+class CRenderer {
+public:
+    static constexpr int PIPELINE_COUNT = 6;
+    static constexpr std::size_t FRAME_CONSTANT_BUFFER_BYTES = 2560;
+    // The shadow pass's frame block lies at 0, the main pass's at this offset.
+    static constexpr std::size_t FRAME_BLOCK_STRIDE = 1024;
+    enum FrameBlock { SHADOW_BLOCK = 0, MAIN_BLOCK = 1 };
+    // Per-draw constant regions of one frame.
+    static constexpr std::size_t CONSTANT_RING_BYTES = 16u << 20;
+
+    std::unique_ptr<platform::gpu::CDevice> m_device;
+    std::unique_ptr<platform::gpu::CCommandList> m_commandList;
+    std::uint64_t m_fenceValue = 1;       // frames submitted + 1
+    std::uint64_t m_backBufferIndex = 0;  // the back buffer drawn next
+    float m_depthClear = 1.0f;
+    std::array<float, 4> m_colorClear{0.8f, 0.8f, 0.8f, 1.0f};
+    std::array<float, 4> m_overlayClear{0, 0, 0, 0};
+    std::array<float, 4> m_floatClear{0, 0, 0, 0};
+    std::array<float, 4> m_backBufferClear{0.2f, 0.2f, 0.2f, 1.0f};
+    std::uint64_t m_colorSrvSlot = 0, m_character0SrvSlot = 0, m_character1SrvSlot = 0, m_shadowSrvSlot = 0,
+                  m_overlaySrvSlot = 0, m_frameConstantSlot = 0;
+    std::unique_ptr<platform::gpu::CImage> m_depthBuffer;
+    std::array<std::unique_ptr<platform::gpu::CImage>, 2> m_backBuffers;
+    std::unique_ptr<platform::gpu::CImage> m_colorTarget, m_character0Target, m_character1Target, m_shadowTarget,
+        m_overlayTarget;
+    std::unique_ptr<CDescriptorAllocator> m_descriptors;
+    std::unique_ptr<platform::gpu::CBuffer> m_frameConstantBuffer;
+    CFrameConstants m_frameConstants{};
+    std::uint8_t* m_frameConstantsMapped = nullptr;
+    std::unique_ptr<platform::gpu::CBuffer> m_quadBuffer;
+    std::array<std::vector<std::uint32_t>, PIPELINE_COUNT> m_vertexShaders, m_pixelShaders;
+    std::array<std::unique_ptr<platform::gpu::CPipeline>, PIPELINE_COUNT> m_pipelines;  // pipeline k+1 at k
+    std::unique_ptr<platform::gpu::CBuffer> m_constantRing;
+    std::size_t m_ringUsed = 0;
+    std::unique_ptr<platform::gpu::CBuffer> m_readback;
+    std::int32_t m_renderWidth = 0, m_renderHeight = 0;
+
+    CRenderer() = default;
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // Creates everything in a fixed order (slots 0..5 as above). False when
+    // there is no device or its binding layout cannot be made; the program
+    // then runs without pictures.
+    bool Initialize(std::int32_t width, std::int32_t height);
+    bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
+
+    // The frame, in this order (see the header comment).
+    void BeginFrame();
+    void BeginShadowPass();
+    void EndShadowPass();
+    void BeginSceneryPass();
+    void BeginCharacterPass();
+    void EndMainPass();
+    // Composites into the back buffer, copies it to host memory, submits,
+    // waits for the fence and moves to the other back buffer.
+    void CompositeAndPresent();
+    // The last presented picture, top row first, as 0xAARRGGBB pixels, into
+    // image (resized only when its size differs). False before the first frame.
+    bool ReadPresented(platform::gdi::CBitmap& image) const;
+
+    // Draw support for models: whether a pass with a pipeline is open; the
+    // command list; a fresh constant region of this frame (nullptr when the
+    // ring is full, and the draw is then left out) bound to register b<reg>.
+    bool CanDraw() const { return m_passOpen && m_pipelineBound; }
+    platform::gpu::CCommandList& Commands() { return *m_commandList; }
+    std::uint8_t* BindConstants(int reg, std::size_t size);
+    // Binds the view in slot to texture register t<reg>.
+    void BindTextureSlot(int reg, std::uint64_t slot);
+    // Copies m_frameConstants into the pass's block and binds it to b0.
+    void WriteFrameBlock(FrameBlock block);
+
+private:
+    void CreateTargets();
+    void LoadShadersAndPipelines();
+    void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
+    void BindPipeline(int number);
+    void ClearOverlay();
+
+    bool m_inFrame = false;
+    bool m_passOpen = false;
+    bool m_pipelineBound = false;
+    bool m_presentedOnce = false;
+};
