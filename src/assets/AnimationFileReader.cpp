@@ -28,8 +28,7 @@ void ReadPoseMatrices(CLineReader& lines, CAnimationTrack* track) {
         if (track == nullptr) continue;
         float matrix[16] = {};
         ParseFloats(line, matrix, 16);
-        if (!lines.Charge(sizeof matrix)) return;
-        track->m_poseMatrices->Append(matrix);
+        if (!AppendCharged(lines, track->m_poseMatrices, matrix)) return;
     }
 }
 
@@ -64,7 +63,8 @@ bool ReadAnimationFile(CModelData* model, std::u16string_view fileName) {
         } else if (key == "POSE_MATRIX") {
             ReadPoseMatrices(lines, track.get());
         } else if (key == "ANIMATION_END") {
-            if (track) clip->m_tracks->AppendPointer(track.release());
+            if (track && AppendPointerCharged(lines, clip->m_tracks, track.get())) track.release();
+            track.reset();
         }
         return forThisModel;
     });

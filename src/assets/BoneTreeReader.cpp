@@ -5,6 +5,7 @@
 #include "assets/TextValues.h"
 #include "core/Numbers.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace assets {
@@ -52,18 +53,16 @@ private:
         CText name;
         AssignText(name, nameBytes);
         CBone* bone = m_model.FindBoneByName(name.View());
+        std::unique_ptr<CBone> fresh;
         if (bone == nullptr || IsPlaced(m_model, bone)) {
-            std::unique_ptr<CBone> fresh = NewRecord<CBone>(m_lines);
+            fresh = NewRecord<CBone>(m_lines);
             if (!fresh) return;
-            bone = fresh.release();  // owned through the tree from here on
+            bone = fresh.get();
         }
         CBone* parent = Parent();
-        if (parent == nullptr) {
-            m_model.m_boneRoots->AppendPointer(bone);
-            m_root = bone;
-        } else {
-            parent->m_children->AppendPointer(bone);
-        }
+        if (!AppendPointerCharged(m_lines, parent == nullptr ? m_model.m_boneRoots : parent->m_children, bone)) return;
+        fresh.release();  // owned through the tree from here on
+        if (parent == nullptr) m_root = bone;
         bone->m_parent = parent;
         bone->m_name = name;
         m_current = bone;
@@ -86,6 +85,12 @@ private:
     // CHILD_COUNT ends the current block. True when that completes the tree.
     bool EndBlock(int32_t childCount) {
         if (childCount > 0) {
+            // The stack grows as deep as the file nests its bones.
+            if (m_parents.size() == m_parents.capacity()) {
+                const int64_t grown = std::max<int64_t>(1, 2 * static_cast<int64_t>(m_parents.capacity()));
+                if (!m_lines.Charge(HeapBytes(grown * int64_t{sizeof(CPendingParent)}))) return true;
+                m_parents.reserve(static_cast<size_t>(grown));
+            }
             m_parents.push_back(CPendingParent{m_current, childCount});
             m_current = nullptr;
             return false;

@@ -33,7 +33,7 @@ CPolygonData::CPolygonData()
       m_normalIndices(CArray::Create(sizeof(int32_t))),
       m_texcoordIndices(CArray::Create(sizeof(int32_t))),
       m_colorIndices(CArray::Create(sizeof(int32_t))),
-      m_texcoordSourceIds(CArray::Create(sizeof(CText))) {}
+      m_texcoordSourceIds(nullptr) {}
 
 CPolygonData::~CPolygonData() {
     DestroyArray(m_vertexIndices);
@@ -41,6 +41,19 @@ CPolygonData::~CPolygonData() {
     DestroyArray(m_texcoordIndices);
     DestroyArray(m_colorIndices);
     DestroyArray(m_texcoordSourceIds);
+}
+
+int64_t CPolygonData::TexcoordSourceCount() const {
+    return m_texcoordSourceIds == nullptr ? 0 : m_texcoordSourceIds->m_count;
+}
+
+const CText* CPolygonData::TexcoordSourceId(int64_t i) const {
+    return m_texcoordSourceIds == nullptr ? nullptr : m_texcoordSourceIds->GetAs<CText>(i);
+}
+
+void CPolygonData::AppendTexcoordSourceId(const CText& id) {
+    if (m_texcoordSourceIds == nullptr) m_texcoordSourceIds = CArray::Create(sizeof(CText));
+    m_texcoordSourceIds->Append(&id);
 }
 
 CGeometry::CGeometry()

@@ -68,12 +68,20 @@ struct CPolygonData {
     CArray* m_normalIndices;      // int32
     CArray* m_texcoordIndices;    // int32
     CArray* m_colorIndices;       // int32
-    CArray* m_texcoordSourceIds;  // CText records
+    // CText records; null until the first id is appended. An array of texts
+    // starts with room for 100 of them (200 KB), which most blocks (those
+    // without texture coordinates) would hold for nothing.
+    CArray* m_texcoordSourceIds;
 
     CPolygonData();
     ~CPolygonData();
     CPolygonData(const CPolygonData&) = delete;
     CPolygonData& operator=(const CPolygonData&) = delete;
+
+    // The texture-coordinate source ids, whether or not the array exists yet.
+    int64_t TexcoordSourceCount() const;
+    const CText* TexcoordSourceId(int64_t i) const;  // null outside 0..count-1
+    void AppendTexcoordSourceId(const CText& id);    // creates the array on first use
 };
 
 struct CBoneWeight {

@@ -1,6 +1,8 @@
 #include "assets/KeyLines.h"
 
+#include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
+#include "platform/encoding.h"
 
 #include <algorithm>
 
@@ -18,21 +20,24 @@ constexpr CSeparators MakeSeparators(std::string_view bytes) {
 template <class T, class TParse>
 bool AppendNumbers(CLineReader& lines, std::string_view line, CArray* values, TParse parse) {
     int64_t count = CountTokens(line);
-    if (!lines.Charge(count * int64_t{sizeof(T)})) return false;
     if (count == 0) return true;
     int64_t first = values->m_count;
-    values->AppendRange(nullptr, count);
+    if (!AppendCharged(lines, values, nullptr, count)) return false;
     T* out = reinterpret_cast<T*>(values->Get(first));
     int64_t read = parse(line, out, count);
     std::fill(out + read, out + count, T{});  // both split at spaces alone: a guard, not a case
     return true;
 }
 
+// Separators are ASCII and never a CP932 lead byte, but '[' and ']' (and '\\'
+// and '|') are trail bytes of common characters ("ー" is 81 5B): a token runs
+// a character at a time, so a trail byte always stays with its lead byte.
 std::string_view NextToken(std::string_view& rest, const CSeparators& separators) {
     size_t start = 0;
     while (start < rest.size() && separators.Contains(rest[start])) ++start;
     size_t end = start;
-    while (end < rest.size() && !separators.Contains(rest[end])) ++end;
+    while (end < rest.size() && !separators.Contains(rest[end]))
+        end += (platform::encoding::IsCp932LeadByte(static_cast<unsigned char>(rest[end])) && end + 1 < rest.size()) ? 2 : 1;
     std::string_view token = rest.substr(start, end - start);
     rest.remove_prefix(end);
     return token;

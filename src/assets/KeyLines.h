@@ -2,7 +2,10 @@
 //
 // A key line's first token is its key and its second token (if any) its value;
 // further tokens are ignored. Which bytes separate tokens depends on where the
-// line stands (CSeparators); keys match exactly and case-sensitively, and a
+// line stands (CSeparators). Lines are split at character boundaries of the
+// files' code page (CP932): the trail byte of a two-byte character is never a
+// separator, even when it is '[' or ']' ("ボーン" keeps its 81 5B). Keys match
+// exactly and case-sensitively, and a
 // line whose key the current block does not know is skipped. A block starts at
 // its begin key and runs to its end key, which the block consumes; a block cut
 // off by the end of the input adds nothing.

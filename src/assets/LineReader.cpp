@@ -1,5 +1,7 @@
 #include "assets/LineReader.h"
 
+#include "platform/encoding.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -20,15 +22,13 @@ int64_t FileSize(std::FILE* file) {
     return size > here ? static_cast<int64_t>(size - here) : 0;
 }
 
-bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // Bytes of `text` that fit the limit (all of it when it fits).
 int64_t KeptBytes(const char* text, int64_t length, CLineLimit limit) {
     if (length <= limit.m_count) return length;  // never more characters than bytes
     if (!limit.m_inCharacters) return limit.m_count;
     int64_t bytes = 0;
     for (int64_t characters = 0; characters < limit.m_count && bytes < length; ++characters)
-        bytes += (IsCp932LeadByte(static_cast<unsigned char>(text[bytes])) && bytes + 1 < length) ? 2 : 1;
+        bytes += (platform::encoding::IsCp932LeadByte(static_cast<unsigned char>(text[bytes])) && bytes + 1 < length) ? 2 : 1;
     return bytes;
 }
 
@@ -39,13 +39,15 @@ CLineLimit LimitPer128Bytes(int64_t count) {
     return LimitInBytes(count * 128 - 1);
 }
 
-CLineReader::CLineReader(std::FILE* file)
-    : m_file(file), m_buffer(static_cast<size_t>(READ_CHUNK)) {
+CLineReader::CLineReader(std::FILE* file) : m_file(file), m_buffer(static_cast<size_t>(READ_CHUNK)) {
     int64_t size = FileSize(file);
-    m_budget = SaturatingAdd(READ_BUDGET_FLOOR, size > INT64_MAX / READ_BUDGET_PER_FILE_BYTE
-                                                   ? INT64_MAX
-                                                   : size * READ_BUDGET_PER_FILE_BYTE);
+    m_budget = SaturatingAdd(READ_BUDGET_FLOOR - READ_FIXED_RESERVE,
+                             size > INT64_MAX / READ_BUDGET_PER_FILE_BYTE ? INT64_MAX
+                                                                          : size * READ_BUDGET_PER_FILE_BYTE);
+    Charge(BufferCharge(READ_CHUNK));  // always affordable: the floor is far above it
 }
+
+int64_t CLineReader::BufferCharge(int64_t size) { return 2 * HeapBytes(size); }
 
 bool CLineReader::Charge(int64_t bytes) {
     if (bytes < 0) bytes = 0;
@@ -57,19 +59,33 @@ bool CLineReader::Charge(int64_t bytes) {
     return true;
 }
 
-void CLineReader::Fill(int64_t count) {
+void CLineReader::Release(int64_t bytes) {
+    if (bytes > 0) m_budget = SaturatingAdd(m_budget, bytes);
+}
+
+bool CLineReader::Fill(int64_t count) {
     if (m_pos > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_pos, static_cast<size_t>(m_end - m_pos));
         m_end -= m_pos;
         m_pos = 0;
     }
-    if (static_cast<int64_t>(m_buffer.size()) < count)
-        m_buffer.resize(static_cast<size_t>(std::max(count, static_cast<int64_t>(m_buffer.size()) * 2)));
+    const int64_t oldSize = static_cast<int64_t>(m_buffer.size());
+    if (oldSize < count) {
+        // The old and the new buffer live side by side while the data moves.
+        const int64_t newSize = std::max(count, oldSize * 2);
+        if (!Charge(BufferCharge(newSize))) return false;
+        std::vector<char> larger(static_cast<size_t>(newSize));
+        std::memcpy(larger.data(), m_buffer.data(), static_cast<size_t>(m_end));
+        m_buffer.swap(larger);
+        larger = std::vector<char>();
+        Release(BufferCharge(oldSize));
+    }
     while (m_end < count && !m_atEof) {
         size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - static_cast<size_t>(m_end), m_file);
         if (got == 0) m_atEof = true;
         m_end += static_cast<int64_t>(got);
     }
+    return true;
 }
 
 int64_t CLineReader::FindLineEnd(int64_t horizon) {
@@ -83,7 +99,7 @@ int64_t CLineReader::FindLineEnd(int64_t horizon) {
             m_scanned = searchable;
         }
         if (available >= horizon || m_atEof) return -1;
-        Fill(SaturatingAdd(available, READ_CHUNK));
+        if (!Fill(SaturatingAdd(available, READ_CHUNK))) return -1;
     }
 }
 
@@ -95,6 +111,7 @@ bool CLineReader::ReadLine(std::string_view& line, CLineLimit limit) {
     int64_t keptMax = limit.m_inCharacters ? SaturatingAdd(limit.m_count, limit.m_count) : limit.m_count;
     int64_t horizon = SaturatingAdd(keptMax, 2);
     int64_t lineEnd = FindLineEnd(horizon);
+    if (m_exhausted) return false;
     int64_t available = m_end - m_pos;
     if (lineEnd < 0 && available == 0) return false;
 

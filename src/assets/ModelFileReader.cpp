@@ -39,15 +39,19 @@ void ReadTextureBlock(CLineReader& lines, CModelData& model) {
 
 // TEX_ID_COUNT t: below 1 the key is ignored; otherwise every token of the
 // next line names a texture-coordinate source.
-void ReadTexcoordSourceIds(CLineReader& lines, std::string_view countValue, CArray* ids) {
+void ReadTexcoordSourceIds(CLineReader& lines, std::string_view countValue, CPolygonData& polygons) {
     std::string_view line;
     if (numbers::ParseInt(countValue) < 1 || !lines.ReadLine(line, TEX_ID_LINE_LIMIT)) return;
     CText id;
     CValueTokens tokens(line);
     for (std::string_view token = tokens.NextText(); !token.empty(); token = tokens.NextText()) {
-        if (!lines.Charge(sizeof(CText))) return;
         AssignText(id, token);
-        ids->Append(&id);
+        if (polygons.m_texcoordSourceIds == nullptr) {
+            polygons.AppendTexcoordSourceId(id);
+            if (!lines.Charge(Footprint(polygons.m_texcoordSourceIds))) return;
+        } else if (!AppendCharged(lines, polygons.m_texcoordSourceIds, &id)) {
+            return;
+        }
     }
 }
 
@@ -64,7 +68,7 @@ void ReadPolygonBlock(CLineReader& lines, CGeometry& geometry) {
         else if (key == "NORMAL_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_normalIndices);
         else if (key == "COLOR_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_colorIndices);
         else if (key == "TEX_INDEX_COUNT") ReadIndexLine(lines, value, polygons.m_texcoordIndices);
-        else if (key == "TEX_ID_COUNT") ReadTexcoordSourceIds(lines, value, polygons.m_texcoordSourceIds);
+        else if (key == "TEX_ID_COUNT") ReadTexcoordSourceIds(lines, value, polygons);
     });
 }
 
@@ -87,7 +91,8 @@ void ReadBoneArray(CLineReader& lines, CModelData& model) {
         std::unique_ptr<CBone> bone = NewRecord<CBone>(lines);
         if (!bone) return;
         AssignText(bone->m_name, token);
-        model.m_bones->AppendPointer(bone.release());
+        if (!AppendPointerCharged(lines, model.m_bones, bone.get())) return;
+        bone.release();
     }
 }
 

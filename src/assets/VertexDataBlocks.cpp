@@ -22,11 +22,17 @@ void ReadFloatValues(CLineReader& lines, CFloatArray& array, int32_t tupleSize, 
     std::string_view line;
     if (!lines.ReadLine(line, LimitPer128Bytes(floatCount))) return;
     bool keepsValues = tupleSize >= 2 && tupleSize <= 4 && tupleCount >= 1;
-    if (keepsValues && !lines.Charge(floatCount * int64_t{sizeof(float)})) return;
 
     CArray* values = CArray::Create(keepsValues ? tupleSize * int64_t{sizeof(float)} : int64_t{sizeof(float)});
+    if (!lines.Charge(Footprint(values))) {
+        values->Destroy();
+        return;
+    }
     if (keepsValues) {
-        values->AppendRange(nullptr, tupleCount);
+        if (!AppendCharged(lines, values, nullptr, tupleCount)) {
+            values->Destroy();
+            return;
+        }
         float* out = reinterpret_cast<float*>(values->m_data);
         int64_t read = ParseFloats(line, out, floatCount);
         std::fill(out + read, out + floatCount, 0.0f);
@@ -42,7 +48,7 @@ void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, 
                       int32_t& rowCount) {
     std::string_view line;
     if (!lines.ReadLine(line, LimitPer128Bytes(int64_t{rows} * pairsPerVertex))) return;
-    if (!lines.Charge(int64_t{rows} * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)})) return;
+    if (!lines.Charge(HeapBytes(int64_t{rows} * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)}))) return;
     CBoneWeight* fresh = new CBoneWeight[int64_t{rows} * BONE_PAIRS_PER_ROW]();
 
     const int64_t numbersPerVertex = 2 * int64_t{pairsPerVertex};
@@ -124,8 +130,8 @@ bool ReadGeometryKey(CLineReader& lines, const CKeyLine& keyLine, const CGeometr
     } else if (key == "BIND_SHAPE_MATRIX") {
         ReadFloatLine(lines, fields.m_bindShapeMatrix, 16, BIND_SHAPE_LINE_LIMIT);
     } else if (key == "FLOAT_ARRAY_BEGIN") {
-        if (std::unique_ptr<CFloatArray> array = ReadFloatArrayBlock(lines))
-            fields.m_floatArrays->AppendPointer(array.release());
+        std::unique_ptr<CFloatArray> array = ReadFloatArrayBlock(lines);
+        if (array && AppendPointerCharged(lines, fields.m_floatArrays, array.get())) array.release();
     } else if (key == "WEIGHTS_BEGIN") {
         ReadWeightsBlock(lines, fields.m_weights, fields.m_weightCount);
     } else {

@@ -57,9 +57,10 @@ bool CRenderModel::Build(const CModelData* model) {
     assert(m_shared == 0 && m_meshes->m_count == 0 && m_bones->m_count == 0 && "Build runs once, on a fresh model");
     m_animate = 1;
     m_name.Assign(model->m_modelId.View());
+    int64_t vertexBudget = ModelVertexBudget(*model);
     for (int64_t i = 0; i < model->m_geometries->m_count; ++i) {
         const CGeometry* geometry = model->m_geometries->PointerAt<CGeometry>(i);
-        if (geometry != nullptr) m_meshes->AppendPointer(BuildRenderMesh(*model, *geometry));
+        if (geometry != nullptr) m_meshes->AppendPointer(BuildRenderMesh(*model, *geometry, vertexBudget));
     }
     CopySkeleton(*model);
     CopyAnimations(model);

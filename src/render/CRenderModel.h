@@ -87,8 +87,8 @@ public:
     // bone's skinning matrix.
     void UpdatePose();
     // Switches to clip `index`, cross-fading over `blendUpdates` pose updates
-    // (0: at once); with restart 1 (any nonzero byte) the clock starts again
-    // from `blendUpdates`, otherwise it runs on. Bones that both clips animate
+    // (0: at once); with restart 1 the clock starts again from `blendUpdates`;
+    // with any other value (0, 2, 255) it runs on. Bones that both clips animate
     // fade from the old clip's pose. False, with nothing changed, for an index
     // outside m_animations.
     bool SetAnimation(int32_t index, int32_t blendUpdates, float speed, uint8_t loop, uint8_t restart);

@@ -28,8 +28,8 @@ const CFloatArray* FindSource(const CGeometry& geometry, const CText& id) {
 CCornerSources FindSources(const CGeometry& geometry, const CPolygonData& polygons) {
     CCornerSources sources{FindSource(geometry, polygons.m_vertexSourceId), FindSource(geometry, polygons.m_normalSourceId),
                            FindSource(geometry, polygons.m_colorSourceId), {}};
-    for (int64_t i = 0; i < polygons.m_texcoordSourceIds->m_count; ++i) {
-        const CFloatArray* source = FindSource(geometry, *polygons.m_texcoordSourceIds->GetAs<CText>(i));
+    for (int64_t i = 0; i < polygons.TexcoordSourceCount(); ++i) {
+        const CFloatArray* source = FindSource(geometry, *polygons.TexcoordSourceId(i));
         if (source != nullptr) sources.m_texcoords.push_back(source);
     }
     return sources;
@@ -121,10 +121,25 @@ std::vector<uint32_t> BuildCorners(const CGeometry& geometry, const CPolygonData
 
 }  // namespace
 
-CRenderMesh* BuildRenderMesh(const CModelData& model, const CGeometry& geometry) {
+int64_t ModelVertexBudget(const CModelData& model) {
+    int64_t corners = 0;
+    for (int64_t i = 0; i < model.m_geometries->m_count; ++i) {
+        const CGeometry* geometry = model.m_geometries->PointerAt<CGeometry>(i);
+        if (geometry == nullptr) continue;
+        for (int64_t j = 0; j < geometry->m_polygons->m_count; ++j) {
+            const CPolygonData* polygons = geometry->m_polygons->PointerAt<CPolygonData>(j);
+            if (polygons != nullptr) corners += polygons->m_vertexIndices->m_count;
+        }
+    }
+    return MODEL_VERTEX_FLOOR + corners;
+}
+
+CRenderMesh* BuildRenderMesh(const CModelData& model, const CGeometry& geometry, int64_t& vertexBudget) {
     CRenderMesh* mesh = new CRenderMesh();
     mesh->m_bindShapeMatrix = matrix::FromModelMatrix(geometry.m_bindShapeMatrix);
-    const int64_t vertexCount = std::clamp<int64_t>(geometry.m_vertexCount, 0, MAX_MESH_VERTICES);
+    const int64_t vertexCount =
+        std::max<int64_t>(0, std::min({int64_t{geometry.m_vertexCount}, MAX_MESH_VERTICES, vertexBudget}));
+    vertexBudget -= vertexCount;
     mesh->m_vertices.assign(static_cast<size_t>(vertexCount), CSkinnedVertex{});
     for (int64_t i = 0; i < geometry.m_polygons->m_count; ++i) {
         const CPolygonData* polygons = geometry.m_polygons->PointerAt<CPolygonData>(i);

@@ -9,11 +9,18 @@
 //
 // The geometry may come from a hostile file, so nothing here trusts it: an
 // index outside its source, a missing source, or a position index without a
-// weights row gives zero fields; the vertex array holds at most
-// MAX_MESH_VERTICES vertices whatever m_vertexCount claims; and a corner whose
-// position index lies outside the vertex array is drawn with one all-zero
-// vertex appended after the array (the value an out-of-range vertex fetch
-// reads as on the GPU), so every index names a vertex that exists.
+// weights row gives zero fields. m_vertexCount is a claim, not a size: the
+// vertex array holds at most MAX_MESH_VERTICES vertices, and all the meshes
+// of one model together hold at most ModelVertexBudget vertices, a number in
+// proportion to the corners the file really lists (a position index costs the
+// file two bytes, a vertex 112), so a count far above what the corners can
+// use cannot make a small file take gigabytes, however many geometries it
+// repeats the count in. Meshes are served in geometry order; a well-formed
+// model, whose vertices are all used by corners, never reaches the budget.
+// A corner whose position index lies outside the vertex array is drawn
+// with one all-zero vertex appended after the array (the value an
+// out-of-range vertex fetch reads as on the GPU), so every index names a
+// vertex that exists.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +31,14 @@ struct CRenderMesh;
 
 // 2^20 vertices (117 MB of vertex data): far above any model of the game.
 constexpr int64_t MAX_MESH_VERTICES = int64_t{1} << 20;
+// Vertices every model may hold beyond one per corner, for meshes with
+// positions that no corner uses (7 MB of vertex data).
+constexpr int64_t MODEL_VERTEX_FLOOR = int64_t{1} << 16;
 
-// A new mesh; the caller owns it.
-CRenderMesh* BuildRenderMesh(const CModelData& model, const CGeometry& geometry);
+// How many vertices the meshes of `model` may hold together:
+// MODEL_VERTEX_FLOOR plus the model's corner count.
+int64_t ModelVertexBudget(const CModelData& model);
+
+// A new mesh; the caller owns it. Its vertices are taken from `vertexBudget`
+// (start from ModelVertexBudget and pass the rest on to the next mesh).
+CRenderMesh* BuildRenderMesh(const CModelData& model, const CGeometry& geometry, int64_t& vertexBudget);

@@ -140,7 +140,9 @@ CMatrix CRenderModel::SampleTrack(const CRenderAnimationTrack& track, float time
 bool CRenderModel::SetAnimation(int32_t index, int32_t blendUpdates, float speed, uint8_t loop, uint8_t restart) {
     const CRenderAnimation* clip = Animation(index);
     if (clip == nullptr) return false;
-    if (restart != 0) {
+    // Only the value 1 restarts: restart is a byte that callers pass as a
+    // flag, and any other value keeps the clock running.
+    if (restart == 1) {
         m_animationIndex = index;
         m_frameCounter = blendUpdates;
     }

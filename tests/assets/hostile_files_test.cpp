@@ -32,7 +32,7 @@ TEST(HostileFiles, HugeCountsInAModel) {
     EXPECT_EQ(geometry->m_vertexCount, 2000000000);
     const CPolygonData* polygons = At<CPolygonData>(geometry->m_polygons, 0);
     EXPECT_EQ(polygons->m_vertexIndices->m_count, 3);
-    EXPECT_EQ(polygons->m_texcoordSourceIds->m_count, 1);
+    EXPECT_EQ(polygons->TexcoordSourceCount(), 1);
 }
 
 TEST(HostileFiles, HugeFloatArrayCountEndsTheRead) {

@@ -164,9 +164,9 @@ TEST(ReadModelFile, PolygonDataKeysAndIndexLines) {
     EXPECT_EQ(polygons->m_normalIndices->m_count, 0);
     EXPECT_THAT(Ints(polygons->m_colorIndices), ElementsAre(5, -6));
     EXPECT_THAT(Ints(polygons->m_texcoordIndices), ElementsAre(7));
-    ASSERT_EQ(polygons->m_texcoordSourceIds->m_count, 2);
-    EXPECT_EQ(polygons->m_texcoordSourceIds->GetAs<CText>(0)->View(), u"uv0");
-    EXPECT_EQ(polygons->m_texcoordSourceIds->GetAs<CText>(1)->View(), u"uv1");
+    ASSERT_EQ(polygons->TexcoordSourceCount(), 2);
+    EXPECT_EQ(polygons->TexcoordSourceId(0)->View(), u"uv0");
+    EXPECT_EQ(polygons->TexcoordSourceId(1)->View(), u"uv1");
     EXPECT_EQ(At<CPolygonData>(geometry->m_polygons, 1)->m_materialId.View(), u"second");
 }
 

@@ -74,7 +74,7 @@ inline CPolygonData* AddPolygons(CGeometry& geometry, const std::string& materia
 inline void AddTexcoordSource(CPolygonData& polygons, const std::string& id) {
     CText text{};
     text.Assign(Text(id));
-    polygons.m_texcoordSourceIds->Append(&text);
+    polygons.AppendTexcoordSourceId(text);
 }
 
 inline CAnimation* AddClip(CModelData& model, const std::string& id) {

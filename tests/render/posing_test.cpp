@@ -127,6 +127,27 @@ TEST_F(Posing, ZeroFadeLengthSwitchesAtOnceOnTheRunningClock) {
     EXPECT_EQ(Arm()->m_blending, 0);
 }
 
+// Only restart 1 restarts the clock; any other byte keeps it running, and the
+// bones then fade from the old clip sampled at the running clock.
+TEST_F(Posing, OnlyRestartOneRestartsTheClock) {
+    struct Case {
+        uint8_t restart;
+        int64_t counter;
+        float fadeFrom;  // the arm's blend start: hold (100) or ramp at t = 16 / 50
+    } cases[] = {{1, 3, 10 + 10 * 3 / 50.0f}, {0, 16, 100}, {2, 16, 100}, {255, 16, 100}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.restart));
+        CRenderModel render;
+        ASSERT_TRUE(render.Build(&m_model));
+        ASSERT_TRUE(render.SetAnimation(HOLD, 0, 1, 1, 1));
+        render.m_frameCounter = 16;
+        ASSERT_TRUE(render.SetAnimation(RAMP, 3, 1, 1, test.restart));
+        EXPECT_EQ(render.m_frameCounter, test.counter);
+        EXPECT_EQ(render.m_animationIndex, RAMP);
+        EXPECT_NEAR(render.Bone(1)->m_blendFromMatrix.m_elements[12], test.fadeFrom, 1e-4f);
+    }
+}
+
 TEST_F(Posing, ABoneBothClipsAnimateFadesFromTheOldClipsPose) {
     ASSERT_TRUE(m_render.SetAnimation(HOLD, 0, 1, 1, 1));
     m_render.UpdatePose();

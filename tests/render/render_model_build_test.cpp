@@ -170,7 +170,7 @@ TEST(RenderMeshBuild, VertexCountsFromHostileFilesAreBounded) {
     } cases[] = {
         {-5, 1, 0},  // no vertex array: the corner gets the zero vertex
         {0, 1, 0},
-        {INT_MAX, MAX_MESH_VERTICES, 0},
+        {INT_MAX, MODEL_VERTEX_FLOOR + 1, 0},  // the model's budget: the floor and its one corner
     };
     for (const Case& test : cases) {
         CModelData model;

@@ -1,0 +1,134 @@
+#include "audio/CMp3Player.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace audio;
+
+namespace {
+constexpr std::uint32_t RING_FRAMES = 32;
+constexpr std::uint32_t CHUNK_FRAMES = 16;
+// Reads are at least this big (a free-format stream names no bit rate) and
+// at most this big (the read buffer stays small whatever the header claims).
+constexpr std::uint32_t MIN_READ = 4096;
+constexpr std::uint32_t MAX_READ = 1u << 20;
+// A decode that finds no audio in this many bytes ends the data: a file that
+// is mostly not MP3 must not keep a worker reading forever in one wake-up.
+constexpr std::uint64_t MAX_READ_WITHOUT_AUDIO = 8u << 20;
+}  // namespace
+
+CMp3Player::~CMp3Player() { Close(); }
+
+bool CMp3Player::Open(platform::sound::CDevice& device, std::u16string_view path) {
+    platform::fs::CFile file = platform::fs::OpenForRead(path);
+    if (!file) return false;
+    std::uint32_t tagBytes = SkipId3Tag(file.get());
+    CMpegHeader header = ReadMpegHeader(file.get());
+    if (!header.m_supported) return false;
+    m_stream = header.m_stream;
+    m_restartOffset = tagBytes + 12;
+    m_pcmFormat = platform::sound::OUTPUT_FORMAT;
+    m_mp3Format = MakeMp3Format(m_stream);
+    std::unique_ptr<platform::mp3::CDecoder> decoder = platform::mp3::CDecoder::Open(m_pcmFormat);
+    if (!decoder) return false;
+    m_unitBytes = platform::mp3::PcmBytesPerFrame(m_stream, m_pcmFormat);
+    std::unique_ptr<platform::sound::CBuffer> buffer = device.CreateBuffer(m_pcmFormat, RING_FRAMES * m_unitBytes);
+    if (!buffer) return false;
+    m_file = std::move(file);
+    m_decoder = std::move(decoder);
+    m_buffer = std::move(buffer);
+    m_chunkBytes = CHUNK_FRAMES * m_unitBytes;
+    m_scratch.assign(m_chunkBytes, 0);
+    m_writePos = 0;
+    return Rewind();
+}
+
+bool CMp3Player::Rewind() {
+    m_decoder->Reset();
+    return std::fseek(m_file.get(), static_cast<long>(m_restartOffset), SEEK_SET) == 0;
+}
+
+std::uint32_t CMp3Player::Decode(std::uint8_t* dest, std::uint32_t bytes) {
+    std::uint32_t total = 0;
+    std::uint64_t readWithoutAudio = 0;
+    while (total < bytes) {
+        bool needMore = false;
+        std::uint32_t produced = static_cast<std::uint32_t>(m_decoder->Read(dest + total, bytes - total, &needMore));
+        total += produced;
+        readWithoutAudio = produced > 0 ? 0 : readWithoutAudio;
+        if (!needMore || readWithoutAudio > MAX_READ_WITHOUT_AUDIO) break;
+        std::uint32_t want = platform::mp3::Mp3BytesForPcm(m_stream, m_pcmFormat, bytes - total);
+        want = std::clamp(want, MIN_READ, MAX_READ);
+        if (m_readBuffer.size() < want) m_readBuffer.resize(want);
+        std::size_t got = std::fread(m_readBuffer.data(), 1, want, m_file.get());
+        if (got == 0) break;  // the end of the file; what the decoder held is out
+        readWithoutAudio += got;
+        m_decoder->Feed(m_readBuffer.data(), got);
+    }
+    return total;
+}
+
+void CMp3Player::StartWorker() {
+    Wake();
+    m_worker = std::thread(&CSoundPlayer::RunWorker<CMp3Player>, this);
+}
+
+void CMp3Player::Restart() {
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    m_buffer->SetPosition(0);
+    Rewind();
+    m_passBytes = 0;
+    m_state = STATE_STARTING;
+    Wake();
+}
+
+void CMp3Player::ClearScratch() { std::fill(m_scratch.begin(), m_scratch.end(), 0); }
+
+bool CMp3Player::WriteChunk() {
+    const std::uint32_t size = m_buffer->Size();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::uint32_t produced = 0;
+        platform::sound::CLockedRegion region;
+        if (m_chunkBytes < size - m_writePos) {
+            if (!m_buffer->Lock(m_writePos, m_chunkBytes, &region)) return false;
+            produced = Decode(region.m_first, m_chunkBytes);
+            m_buffer->Unlock();
+        } else {
+            ClearScratch();
+            produced = Decode(m_scratch.data(), m_chunkBytes);
+            if (produced > 0 && m_buffer->Lock(m_writePos, produced, &region)) {
+                std::memcpy(region.m_first, m_scratch.data(), region.m_firstBytes);
+                if (region.m_second) std::memcpy(region.m_second, m_scratch.data() + region.m_firstBytes, region.m_secondBytes);
+                m_buffer->Unlock();
+            }
+        }
+        m_writePos = (m_writePos + produced) % size;
+        m_passBytes += produced;
+        if (produced > 0) return false;
+        // The end of the data: a looping sound goes on with its next pass now,
+        // so that no stale part of the ring is heard in between.
+        NotifyEnd();
+        bool loops = m_loop.load() == 1 && m_passBytes > 0;
+        m_passBytes = 0;
+        if (!loops || !Rewind()) return true;
+    }
+    return false;
+}
+
+void CMp3Player::Start() {
+    m_writePos = 0;
+    ClearScratch();
+    bool finished = WriteChunk();
+    m_buffer->SetPosition(0);
+    m_buffer->Play(true);
+    MarkPlaying();
+    if (finished) FinishPass(m_writePos);
+}
+
+void CMp3Player::Refill() {
+    const std::uint32_t size = m_buffer->Size();
+    std::uint32_t cursor = m_buffer->GetPosition();
+    std::uint32_t queued = m_writePos >= cursor ? m_writePos - cursor : size - (cursor - m_writePos);
+    if (queued >= m_chunkBytes) return;
+    if (WriteChunk()) FinishPass(m_writePos);
+}

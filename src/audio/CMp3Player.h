@@ -1,0 +1,61 @@
+// CMp3Player: streams an MP3 file, decoded to 44100 Hz stereo 16-bit PCM,
+// into a ring of 32 frames' worth of PCM, written in chunks of 16 frames.
+//
+// Open skips an ID3v2 tag, reads the first frame header (version, bit rate,
+// sample rate, padding, channels) and creates the ring and the decoder. The
+// audio is read from the restart offset: the walked tag size + 12.
+//
+// The worker keeps its own write position W in the ring and writes the next
+// chunk whenever less than a chunk is queued ahead of the play cursor. A
+// chunk that fits before the end of the ring is decoded straight into it;
+// otherwise it is decoded into a scratch area and copied as tail and head.
+#pragma once
+
+#include "audio/CSoundPlayer.h"
+#include "audio/SoundFileFormats.h"
+#include "platform/mp3.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class CMp3Player : public CSoundPlayer {
+public:
+    std::unique_ptr<platform::mp3::CDecoder> m_decoder;
+    audio::CMp3Format m_mp3Format;
+    platform::sound::CPcmFormat m_pcmFormat;
+    platform::mp3::CStreamInfo m_stream;  // what the first frame header says
+    std::vector<std::uint8_t> m_readBuffer;  // MP3 bytes of one read
+    std::uint32_t m_restartOffset = 0;
+    std::uint32_t m_unitBytes = 0;  // PCM bytes of one frame
+
+    CMp3Player() = default;
+    ~CMp3Player();
+
+    // Opens the file and creates the ring and the decoder. False (and nothing
+    // kept) when the file cannot be read, its first frame header names an
+    // MPEG version other than 1 or 2, or the ring cannot be created.
+    bool Open(platform::sound::CDevice& device, std::u16string_view path);
+    // Decodes the next audio into dest, at most bytes; 0 at the end of the data.
+    std::uint32_t Decode(std::uint8_t* dest, std::uint32_t bytes);
+    // Starts the worker; the state must be starting.
+    void StartWorker();
+    // Play of a stopped sound: back to the restart offset, state starting.
+    void Restart();
+
+private:
+    friend class CSoundPlayer;
+    void Start();
+    void Refill();
+    void ClearScratch();
+    // Moves the file to the restart offset and forgets what the decoder holds.
+    bool Rewind();
+    // Decodes one chunk into the ring at W, looping at the end of the data
+    // when the sound loops. True when the data ended without a loop.
+    bool WriteChunk();
+
+    std::uint32_t m_chunkBytes = 0;  // C: 16 frames
+    std::uint32_t m_writePos = 0;    // W
+    std::vector<std::uint8_t> m_scratch;
+};
