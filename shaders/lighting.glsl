@@ -43,10 +43,11 @@ vec3 AmbientLight(vec3 n) {
     return mix(ground, sky, n.z * 0.5 + 0.5);
 }
 
-// The surface colour of a material at a texture coordinate; vertex colours
-// tint it when the model has them.
+// The surface colour of a material at a texture coordinate, with the
+// texture's alpha (cut-outs); vertex colours tint it when the model has them.
 vec4 Albedo(vec2 uv, vec4 vertexColor) {
-    vec4 albedo = g_diffuse * texture(t0, uv);
+    vec4 texel = texture(t0, uv);
+    vec4 albedo = vec4(g_diffuse.rgb * texel.rgb, texel.a);
     if (vertexColor.a > 0.0) albedo.rgb *= vertexColor.rgb;
     return albedo;
 }

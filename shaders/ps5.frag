@@ -10,6 +10,6 @@ layout(location = 0) out vec4 o_depth;
 
 void main() {
     // Cut-out texels cast no shadow, as they are not drawn either.
-    if (g_diffuse.a * texture(t0, v_uv).a < 0.5) discard;
+    if (texture(t0, v_uv).a < 0.5) discard;
     o_depth = vec4(v_lightDepth, v_lightDepth * v_lightDepth, 0.0, 1.0);
 }

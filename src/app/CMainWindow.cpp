@@ -1,6 +1,7 @@
 #include "app/CMainWindow.h"
 
 #include "app/WindowGeometry.h"
+#include "render/CCamera.h"
 #include "platform/fs.h"
 
 #include <cassert>
@@ -53,6 +54,9 @@ CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
 }
 
 CMainWindow::~CMainWindow() {
+    // Stops the frame timer (joining its thread) and waits for the GPU
+    // before the view, its renderer and its scene are freed.
+    m_view.reset();
     m_buttonClose.reset();
     m_buttonMaximize.reset();
     m_buttonMinimize.reset();
@@ -63,9 +67,10 @@ CMainWindow::~CMainWindow() {
 bool CMainWindow::Initialize() {
     // Each step is complete before the next begins.
     if (!CreateMainWindow()) return false;
-    // The 3D view with its renderer, registry and camera is created here, in
-    // the view rectangle for the restored size, and the camera's aspect ratio
-    // set to the window's; then the sound manager and its three sounds.
+    // The 3D view with its renderer, registry and camera, in the view
+    // rectangle for the restored size; the camera takes the window's aspect.
+    CreateView();
+    // Then the sound manager and its three sounds.
     m_dibWidth = m_screenWidth;
     m_dibHeight = m_screenHeight;
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
@@ -73,8 +78,8 @@ bool CMainWindow::Initialize() {
     CreateButtons();
     // The scene script builds the world here; then the music starts.
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
-    // The frame timer starts here, last, so that its first tick sees the
-    // whole scene.
+    // The frame timer starts last, so that its first tick sees the whole scene.
+    if (m_view) m_view->StartFrameTimer();
     Repaint();
     return true;
 }
@@ -89,6 +94,13 @@ bool CMainWindow::CreateMainWindow() {
     if (!window::IsWindow(m_hWnd)) return false;
     window::SetUserData(m_hWnd, this);
     return true;
+}
+
+void CMainWindow::CreateView() {
+    m_view = std::make_unique<CDispWindow>();
+    gdi::CRect rect = ComputeViewRect(m_windowWidth, m_windowHeight, m_borderWidth, m_borderHeight, m_titleBarHeight);
+    m_view->Create(m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height);
+    m_view->m_camera->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
 }
 
 bool CMainWindow::CreateButtons() {

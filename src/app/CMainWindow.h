@@ -17,6 +17,7 @@
 #pragma once
 
 #include "app/CConfig.h"
+#include "app/CDispWindow.h"
 #include "app/CCustomButton.h"
 #include "core/CText.h"
 #include "platform/bitmap.h"
@@ -47,8 +48,10 @@ public:
     platform::gdi::CBitmap m_dib;  // off-screen bitmap of the screen's size, rows bottom-up
     std::int32_t m_dibWidth = 0, m_dibHeight = 0;
     std::unique_ptr<CConfig> m_config;
-    // The 3D view (m_view) and the sound manager (m_sound) are owned here too,
-    // once they exist.
+    // The 3D view: renderer, registry, camera and frame timer. It goes first
+    // when the application ends, so that no tick outlives what it uses.
+    std::unique_ptr<CDispWindow> m_view;
+    // The sound manager (m_sound) is owned here too, once it exists.
     std::unique_ptr<CButtonClose> m_buttonClose;
     std::unique_ptr<CButtonMinimize> m_buttonMinimize;
     std::unique_ptr<CButtonMaximize> m_buttonMaximize;
@@ -92,6 +95,9 @@ private:
     // False when a button's window could not be made.
     bool CreateButtons();
     void PlaceButtons(std::int32_t width);
+    void CreateView();
+    // Moves the view into its rectangle for a window of width x height.
+    void PlaceView(std::int32_t width, std::int32_t height);
     void OnLButtonDown(platform::window::CPoint point);
     void OnMouseMove(platform::window::CPoint point);
     void OnLButtonUp();

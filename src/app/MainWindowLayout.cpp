@@ -3,6 +3,7 @@
 #include "app/WindowGeometry.h"
 
 namespace window = platform::window;
+namespace gdi = platform::gdi;
 
 void CMainWindow::OnLButtonDown(window::CPoint point) {
     m_isDragging = true;
@@ -41,10 +42,16 @@ void CMainWindow::PlaceButtons(std::int32_t width) {
         if (button) window::SetWindowPos(button->m_hWnd, x, layout.m_top, 0, 0, window::POS_NO_SIZE | window::POS_SHOW);
 }
 
+void CMainWindow::PlaceView(std::int32_t width, std::int32_t height) {
+    if (!m_view) return;
+    gdi::CRect rect = ComputeViewRect(width, height, m_borderWidth, m_borderHeight, m_titleBarHeight);
+    window::SetWindowPos(m_view->m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height, window::POS_SHOW);
+}
+
 void CMainWindow::OnSize(window::SizeType sizeType) {
     if (sizeType == window::SizeType::Maximized) {
         m_isMaximized = true;
-        // The view takes ComputeViewRect(m_screenWidth, m_screenHeight, ...) here.
+        PlaceView(m_screenWidth, m_screenHeight);
         PlaceButtons(m_screenWidth);
         // The whole screen, task bar included.
         window::SetWindowPos(m_hWnd, 0, 0, m_screenWidth, m_screenHeight, window::POS_SHOW);
@@ -52,9 +59,12 @@ void CMainWindow::OnSize(window::SizeType sizeType) {
         m_isMaximized = false;
         // Dragging moved m_windowX and m_windowY, so this is where it was last dragged to.
         window::SetWindowPos(m_hWnd, m_windowX, m_windowY, m_windowWidth, m_windowHeight, window::POS_SHOW);
-        // The view takes ComputeViewRect(m_windowWidth, m_windowHeight, ...) here.
+        PlaceView(m_windowWidth, m_windowHeight);
         PlaceButtons(m_windowWidth);
     }
     Repaint();
-    // The view is repainted here as well.
+    if (m_view) {
+        window::Invalidate(m_view->m_hWnd);
+        window::UpdateWindow(m_view->m_hWnd);
+    }
 }

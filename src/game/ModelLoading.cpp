@@ -66,7 +66,8 @@ bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view 
     assets::ReadColliderFile(colliders.get(), model->m_colliderFilePath.View());  // a missing file: no colliders
     colliders->m_owner = renderModel.get();
     colliders->BuildRecords();
-    (void)renderer;  // the GPU side of the render model and its colliders is built here once the renderer exists
+    // The GPU side, while the model's folder is current so that texture names resolve.
+    if (renderer != nullptr) renderModel->BuildGpu(*renderer, model.get());
 
     object->m_name.Assign(name);
     object->m_currentModel = model.get();
@@ -101,7 +102,7 @@ bool CloneInstance(CCharacterBase* object, CRenderer* renderer, const CRenderMod
         colliders->MakeInstanceOf(*sourceColliders, renderModel.get());
     else
         colliders->m_owner = renderModel.get();
-    (void)renderer;  // the instance's own constant blocks are made here once the renderer exists
+    if (renderer != nullptr) renderModel->BuildInstanceGpu(*renderer);
 
     object->m_currentModel = nullptr;
     object->m_currentRenderModel = renderModel.get();

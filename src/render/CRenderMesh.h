@@ -10,11 +10,14 @@
 #pragma once
 
 #include "core/CArray.h"
+#include "platform/gpu.h"
 #include "core/CArray.h"
+#include "platform/gpu.h"
 #include "render/CSkinnedVertex.h"
 #include "core/Matrix.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct CRenderMaterial {
@@ -26,13 +29,21 @@ struct CRenderMaterial {
     // the material's m_textureName; -1 for no texture (no material, no
     // texture name, or a name that no texture record has).
     int32_t m_textureIndex;
+    // Descriptor slot of the loaded texture; NO_TEXTURE_SLOT when the material
+    // has none or its file did not load (set when the model goes to the GPU).
+    uint32_t m_textureSlot;
 };
+constexpr uint32_t NO_TEXTURE_SLOT = 0xFFFFFFFFu;
 
 struct CRenderMesh {
     CMatrix m_bindShapeMatrix;  // the geometry's bind-shape matrix, transposed
     CArray* m_materials;        // CRenderMaterial*, owned; one per polygon data
     std::vector<CSkinnedVertex> m_vertices;
     std::vector<std::vector<uint32_t>> m_indexArrays;  // parallel to m_materials
+    // The GPU copies, made by CRenderModel::BuildGpu; empty before (and
+    // without a device). Index buffers are parallel to m_indexArrays.
+    std::unique_ptr<platform::gpu::CBuffer> m_vertexBuffer;
+    std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_indexBuffers;
 
     CRenderMesh() : m_bindShapeMatrix(matrix::Identity()), m_materials(CArray::Create(sizeof(CRenderMaterial*))) {}
     ~CRenderMesh() { DestroyOwningArray<CRenderMaterial>(m_materials); }

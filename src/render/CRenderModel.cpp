@@ -43,6 +43,7 @@ CRenderModel::CRenderModel()
 }
 
 CRenderModel::~CRenderModel() {
+    ReleaseGpu();
     // A shared instance only borrows the collections; its source frees them.
     if (m_shared != 0) return;
     DestroyOwningArray<CRenderMesh>(m_meshes);

@@ -37,9 +37,17 @@
 #include "core/Matrix.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 class CModelData;
+class CDescriptorAllocator;
+class CRenderer;
+namespace platform::gpu {
+class CBuffer;
+class CImage;
+}  // namespace platform::gpu
 
 // The object block carries this many skinning matrices; a larger palette is
 // posed in full, but only its first MAX_GPU_PALETTE_BONES bones reach the GPU.
@@ -67,6 +75,23 @@ public:
     CArray* m_bones;            // CRenderBone*, the palette, in the model's m_bones order
     CArray* m_animations;       // CRenderAnimation*
 
+    // GPU side (RenderModelGpu.cpp), made by BuildGpu or BuildInstanceGpu.
+    CDescriptorAllocator* m_descriptors = nullptr;  // the slots below come from it
+    // Loaded textures in texture-record order, and their descriptor slots
+    // (parallel); a shared instance uses its source's.
+    std::vector<std::unique_ptr<platform::gpu::CImage>> m_textures;
+    std::vector<uint64_t> m_textureSlots;
+    // The material (256 bytes, b1) and object (22608 bytes, b2) blocks with
+    // their slots, every instance its own; they hold the blocks last drawn.
+    // Each draw reads its own copies from the renderer's per-frame ring.
+    std::unique_ptr<platform::gpu::CBuffer> m_materialConstants;
+    std::unique_ptr<platform::gpu::CBuffer> m_objectConstants;
+    uint8_t* m_materialConstantsMapped = nullptr;
+    uint8_t* m_objectConstantsMapped = nullptr;
+    uint32_t m_materialSlot = 0;
+    uint32_t m_objectSlot = 0;
+    bool m_hasGpu = false;
+
     CRenderModel();
     ~CRenderModel();
     CRenderModel(const CRenderModel&) = delete;
@@ -81,6 +106,22 @@ public:
     // Appends a copy of every clip of the model data, in order, with each
     // track bound to the palette bone of its target id.
     void CopyAnimations(const CModelData* model);
+
+    // GPU side. BuildGpu (after Build, with the model's folder current so
+    // that texture names resolve) loads the textures, makes the two constant
+    // blocks with their slots and uploads every mesh. BuildInstanceGpu gives a
+    // shared instance its own two blocks and slots. Both false without a device.
+    bool BuildGpu(CRenderer& renderer, const CModelData* model);
+    bool BuildInstanceGpu(CRenderer& renderer);
+    // Decodes an image file (PNG, JPEG, BMP, TGA, ...) into a BGRA texture
+    // whose row 0 is the image's bottom row, and gives it a descriptor slot.
+    // Null (and no slot taken) when the file cannot be read or the device refuses.
+    static std::unique_ptr<platform::gpu::CImage> LoadTexture(CRenderer& renderer, std::u16string_view fileName,
+                                                              uint64_t* slot);
+    // Records this instance's draws into the renderer's open pass: per mesh
+    // its object block, per sub-mesh its material block and texture, each in
+    // a fresh constant region of the frame.
+    void Draw(CRenderer& renderer) const;
 
     // Recomputes m_world and m_rotation, then (when animated and the current
     // clip exists) advances the clip, runs the cross-fades and computes every
@@ -101,6 +142,7 @@ public:
     CRenderAnimation* Animation(int64_t i) const { return m_animations->PointerAt<CRenderAnimation>(i); }
 
 private:
+    void ReleaseGpu();
     void CopySkeleton(const CModelData& model);
     CRenderBone* FindPaletteBoneById(const CText& id) const;
     void UpdateWorldMatrices();

@@ -86,6 +86,7 @@ CRenderer::~CRenderer() {
     m_pipelines = {};
     m_commandList.reset();
     m_readback.reset();
+    m_plainTexture.reset();
     m_constantRing.reset();
     m_quadBuffer.reset();
     m_frameConstantBuffer.reset();
@@ -134,6 +135,9 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
 
     m_constantRing = m_device->CreateBuffer(CONSTANT_RING_BYTES, gpu::BufferUse::Uniform);
     m_readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
+    m_plainTexture = m_device->CreateTexture(1, 1, gpu::Format::BGRA8);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    if (m_plainTexture) m_plainTexture->Write(white);
     LoadShadersAndPipelines();
     return true;
 }
@@ -347,6 +351,10 @@ void CRenderer::BindTextureSlot(int reg, std::uint64_t slot) {
     if (!m_inFrame) return;
     const CDescriptor& descriptor = m_descriptors->Get(slot);
     if (descriptor.m_image) m_commandList->SetTexture(reg, *descriptor.m_image);
+}
+
+void CRenderer::BindPlainTexture(int reg) {
+    if (m_inFrame && m_plainTexture) m_commandList->SetTexture(reg, *m_plainTexture);
 }
 
 void CRenderer::WriteFrameBlock(FrameBlock block) {

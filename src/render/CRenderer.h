@@ -98,6 +98,7 @@ public:
     std::unique_ptr<platform::gpu::CBuffer> m_constantRing;
     std::size_t m_ringUsed = 0;
     std::unique_ptr<platform::gpu::CBuffer> m_readback;
+    std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;
 
     CRenderer() = default;
@@ -133,6 +134,8 @@ public:
     std::uint8_t* BindConstants(int reg, std::size_t size);
     // Binds the view in slot to texture register t<reg>.
     void BindTextureSlot(int reg, std::uint64_t slot);
+    // Binds a 1 x 1 opaque white texture: materials without a texture.
+    void BindPlainTexture(int reg);
     // Copies m_frameConstants into the pass's block and binds it to b0.
     void WriteFrameBlock(FrameBlock block);
 

@@ -85,6 +85,7 @@ int32_t FindTextureIndex(const CModelData& model, const CText& id) {
 CRenderMaterial* BuildMaterial(const CModelData& model, const CText& materialId) {
     CRenderMaterial* material = new CRenderMaterial{};
     material->m_textureIndex = -1;
+    material->m_textureSlot = NO_TEXTURE_SLOT;
     const CMaterial* source = model.FindMaterial(materialId.View());
     if (source == nullptr) return material;
     std::copy_n(source->m_diffuse, 4, material->m_diffuse);

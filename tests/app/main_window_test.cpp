@@ -243,6 +243,12 @@ TEST_F(MainWindowRun, ThePaintShowsBarFrameBackgroundAndTheDerivedTextColour) {
                 "BarColorA = 255\nBarColorR = 30\nBarColorG = 60\nBarColorB = 90\n");
     Start();
     const std::uint32_t background = 0xFFDC2C0Au, bar = 0xFF1E3C5Au, text = 0xFF0E5E3Cu;
+    // The view covers the background: shown, its picture is there (black
+    // until the first frame, then the cleared scene's grey).
+    std::uint32_t viewPixel = window::ReadScreen(m_app->m_hWnd).Pixel(m_app->m_windowWidth / 2, m_app->m_windowHeight / 2);
+    EXPECT_TRUE(viewPixel == 0xFF000000u || viewPixel == 0xFFCCCCCCu) << std::hex << viewPixel;
+    // Hidden, the main window's own paint shows beneath it.
+    window::ShowWindow(m_app->m_view->m_hWnd, window::ShowCommand::Hide);
     gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
     const int w = m_app->m_windowWidth, h = m_app->m_windowHeight, t = m_app->m_titleBarHeight;
     ASSERT_EQ(screen.Width(), w);

@@ -1,0 +1,82 @@
+// CDispWindow: the 3D view — a child window of the main window, the renderer
+// (1920 x 1080, whatever the window's size), the model registry with the
+// scene's objects, the camera record, the frame timer and the scene lock.
+//
+// Use: the application creates it and calls Create with the view rectangle;
+// the scene script fills m_registry; StartFrameTimer then runs OnFrame every
+// 30 ms on the timer's thread. Each tick: frame begin, the game's logic
+// (m_gameLogic, the update/animate/pose/collide/react steps), the shadow
+// pass, the main pass, composite, present with the fence wait, and the
+// presented picture handed to the window, which shows it scaled into its
+// rectangle at the next composition.
+//
+// Input: key and mouse-button messages reach every character, then every
+// scenery object, through their virtual handlers; mouse buttons capture the
+// mouse, and moving the mouse over the view gives it the keyboard focus. The
+// view interprets no key itself.
+//
+// Threads: Create, the window procedure and StopFrameTimer on the main
+// thread; OnFrame on the timer's thread. The scene lock keeps a dispatched
+// message and a tick apart. Destruction stops the timer (joining its
+// thread), waits until the GPU is idle, then frees the scene objects before
+// the renderer whose device their GPU buffers come from.
+#pragma once
+
+#include "platform/bitmap.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CCamera;
+class CList;
+class CModelRegistry;
+class CRenderer;
+
+class CDispWindow {
+public:
+    std::unique_ptr<CRenderer> m_renderer;
+    std::unique_ptr<CModelRegistry> m_registry;
+    std::unique_ptr<CCamera> m_camera;
+    platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
+    platform::timer::CPeriodicTimer m_timer;  // the frame timer; running once started
+    std::int32_t m_frameStep = 8;
+    std::int32_t m_renderWidth = 1920, m_renderHeight = 1080;
+    std::mutex m_sceneLock;
+    // Steps 2 to 6 of the tick (update, animate, pose, collide, react),
+    // installed by whoever builds the scene; nothing when empty.
+    std::function<void()> m_gameLogic;
+    std::uint64_t m_frameCount = 0;  // ticks run so far
+
+    CDispWindow();
+    ~CDispWindow();
+    CDispWindow(const CDispWindow&) = delete;
+    CDispWindow& operator=(const CDispWindow&) = delete;
+
+    // Creates the child window at (x, y, width, height) in parent, the
+    // renderer, the registry and the camera, and shows the window. Always
+    // true: without a device the view stays black and the game still runs.
+    bool Create(platform::window::Handle parent, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height);
+    // Starts the 30 ms frame timer unless it runs; main thread.
+    void StartFrameTimer();
+    // Stops the timer and waits for a running tick to end; main thread.
+    void StopFrameTimer();
+
+    // One tick, under the scene lock. Returns true.
+    bool OnFrame();
+    void RenderShadowPass();
+    void RenderMainPass();
+
+    void OnMessage(const platform::window::CMessage& message);
+
+private:
+    void DispatchToObjects(const platform::window::CMessage& message);
+    void DrawList(const CList* list);
+    void Repaint();
+
+    platform::gdi::CBitmap m_presented;  // the last frame read back, handed to the window
+};
