@@ -1,0 +1,120 @@
+// From COLLADA to the game's own files: quellaret-convert writes a .mdl and a
+// .ani that read back into the model the importer made, and the model poses
+// the same. Also the converter's command line and its failures.
+#include "ColladaTestFiles.h"
+#include "ModelEquality.h"
+#include "TempDir.h"
+
+#include "assets/AnimationFileReader.h"
+#include "assets/ModelFileReader.h"
+#include "render/CRenderModel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// Runs the converter with the given arguments; its exit status.
+int Convert(const std::string& arguments) {
+    std::string command = std::string(QR_CONVERT_TOOL) + " " + arguments + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::filesystem::path& path) {
+    std::string quoted(1, '\'');
+    quoted.append(path.string());
+    quoted.push_back('\'');
+    return quoted;
+}
+
+std::vector<CMatrix> PaletteAt(const CModelData& model, int64_t frameCounter) {
+    CRenderModel render;
+    EXPECT_TRUE(render.Build(&model));
+    render.m_frameCounter = frameCounter;
+    render.UpdatePose();
+    std::vector<CMatrix> palette;
+    for (int64_t i = 0; i < render.m_bones->m_count; ++i) palette.push_back(render.Bone(i)->m_finalMatrix);
+    return palette;
+}
+
+bool SameMatrices(const std::vector<CMatrix>& a, const std::vector<CMatrix>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CMatrix)) == 0;
+}
+
+TEST(QuellaretConvert, SkinnedAnimatedModelReadsBackTheSameAndPosesTheSame) {
+    CTempDir dir;
+    CModelData imported;
+    ASSERT_TRUE(collada::ImportCollada(&imported, ColladaFixture("skinned_strip.dae")));
+
+    ASSERT_EQ(Convert(Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae") + " " +
+                      Quoted(dir / "strip.mdl") + " --anim " + Quoted(dir / "strip.ani")),
+              0);
+    CModelData converted;
+    ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "strip.mdl").u16string()));
+    ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "strip.ani").u16string()));
+
+    CModelDifferences differences;
+    differences.Models(imported, converted);
+    EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+
+    for (int64_t frameCounter : {18, 37, 49}) {  // 0.36 s, 0.74 s, 0.98 s into the clip
+        SCOPED_TRACE(frameCounter);
+        std::vector<CMatrix> expected = PaletteAt(imported, frameCounter);
+        ASSERT_EQ(expected.size(), 2u);
+        EXPECT_NE(expected[0].m_elements[12], 0.0f);  // the clip really moves the bone
+        EXPECT_TRUE(SameMatrices(expected, PaletteAt(converted, frameCounter)));
+    }
+}
+
+TEST(QuellaretConvert, EveryModelFixtureConverts) {
+    CTempDir dir;
+    for (const char* name : {"textured_quad.dae", "meshes.dae", "flat_animations.dae",
+                             "no_libraries.dae"}) {
+        SCOPED_TRACE(name);
+        CModelData imported;
+        ASSERT_TRUE(collada::ImportCollada(&imported, ColladaFixture(name)));
+        ASSERT_EQ(Convert(Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / name) + " " +
+                          Quoted(dir / "m.mdl") + " --anim " + Quoted(dir / "m.ani")),
+                  0);
+        CModelData converted;
+        ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "m.mdl").u16string()));
+        ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "m.ani").u16string()));
+        CModelDifferences differences;
+        differences.Models(imported, converted);
+        EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+    }
+}
+
+TEST(QuellaretConvert, CommandLineAndFailures) {
+    CTempDir dir;
+    const std::string strip = Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae");
+    struct Case {
+        std::string arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {"", 2},
+        {strip, 2},
+        {strip + " a.mdl b.mdl", 2},
+        {strip + " a.mdl --anim", 2},
+        {strip + " a.mdl --unknown", 2},
+        {Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "not_xml.dae") + " " + Quoted(dir / "x.mdl"), 1},
+        {strip + " " + Quoted(dir / "missing_folder" / "x.mdl"), 1},
+        {strip + " " + Quoted(dir / "ok.mdl") + " --anim " + Quoted(dir / "missing_folder" / "x.ani"), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Convert(c.arguments), c.status) << c.arguments;
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.mdl"));
+    // An import that stops on missing data writes nothing.
+    dir.Write("broken.dae", "<COLLADA><library_images><image id=\"i\"/></library_images></COLLADA>");
+    EXPECT_EQ(Convert(Quoted(dir / "broken.dae") + " " + Quoted(dir / "broken.mdl")), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "broken.mdl"));
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// ImportCollada on small documents written for these tests: the resulting
+// model field by field, step by step.
+#include "ColladaTestFiles.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+TEST(ColladaModelId, FromTheFileName) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"mabu1.43a.dae", u"mabu1.43a"},
+        {u"models/sub\\hero.dae", u"hero"},
+        {u"CAPS.DAE", u"CAPS.DAE"},  // the extension is compared case and all
+        {u"twice.dae.dae", u"twice.dae"},
+        {u"line\nbreak.dae", u"break"},
+        {u".dae", u""},
+        {u"", u""},
+    };
+    for (auto [fileName, id] : cases) EXPECT_EQ(collada::ColladaModelId(fileName), id);
+}
+
+TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
+    CModelData model;
+    collada::CColladaReport report;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("textured_quad.dae"), &report)) << report.m_problem;
+    EXPECT_TRUE(report.m_complete);
+    EXPECT_EQ(model.m_modelId.View(), u"textured_quad");
+    EXPECT_TRUE(model.m_colliderFilePath.IsEmpty());
+
+    ASSERT_EQ(model.m_textures->m_count, 1);
+    EXPECT_EQ(At<CTexture>(model.m_textures, 0)->m_id.View(), u"quad_png");
+    EXPECT_EQ(At<CTexture>(model.m_textures, 0)->m_fileName.View(), u"textures/quad.png");
+
+    struct Case {
+        const char16_t* name;
+        const char16_t* texture;
+        std::vector<float> diffuse;
+    };
+    const Case materials[] = {
+        {u"Textured", u"quad_png", {0, 0, 0, 0}},    // phong diffuse texture through sampler and surface
+        {u"Red", u"", {0.8f, 0.1f, 0.1f, 1}},        // lambert diffuse colour
+        {u"Both", u"", {0.25f, 0.5f, 0.75f, 0}},     // phong wins; three numbers leave alpha 0
+        {u"Blinn", u"", {0, 0, 0, 0}},               // other shading models are not read
+        {u"Unknown", u"", {0, 0, 0, 0}},             // no such effect: still appended
+    };
+    ASSERT_EQ(model.m_materials->m_count, static_cast<int64_t>(std::size(materials)));
+    for (int64_t i = 0; i < model.m_materials->m_count; ++i) {
+        const CMaterial* material = At<CMaterial>(model.m_materials, i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(material->m_name.View(), materials[i].name);
+        EXPECT_EQ(material->m_textureName.View(), materials[i].texture);
+        EXPECT_THAT(material->m_diffuse, ElementsAreArray(materials[i].diffuse));
+        EXPECT_THAT(material->m_ambient, ElementsAre(0, 0, 0, 0));
+        EXPECT_THAT(material->m_emission, ElementsAre(0, 0, 0, 0));
+        EXPECT_THAT(material->m_specular, ElementsAre(0, 0, 0, 0));
+    }
+
+    ASSERT_EQ(model.m_geometries->m_count, 1);
+    const CGeometry* quad = At<CGeometry>(model.m_geometries, 0);
+    EXPECT_EQ(quad->m_id.View(), u"Quad-mesh");
+    EXPECT_EQ(quad->m_vertexCount, 4);
+    EXPECT_EQ(Matrix(quad->m_bindShapeMatrix), IDENTITY);
+    EXPECT_EQ(quad->m_weights, nullptr);
+    EXPECT_EQ(quad->m_weightCount, 0);
+    ASSERT_EQ(quad->m_floatArrays->m_count, 3);
+    const CFloatArray* positions = At<CFloatArray>(quad->m_floatArrays, 0);
+    EXPECT_EQ(positions->m_id.View(), u"Quad-vertices");  // stored under the vertices id
+    EXPECT_EQ(positions->TupleSize(), 3);
+    EXPECT_THAT(FloatValues(positions->m_values), ElementsAre(-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0));
+    EXPECT_EQ(At<CFloatArray>(quad->m_floatArrays, 1)->m_id.View(), u"Quad-normals");
+    const CFloatArray* uv = At<CFloatArray>(quad->m_floatArrays, 2);
+    EXPECT_EQ(uv->TupleSize(), 2);
+    EXPECT_THAT(FloatValues(uv->m_values), ElementsAre(0, 0, 1, 0, 0, 1, 1, 1));
+
+    ASSERT_EQ(quad->m_polygons->m_count, 1);
+    const CPolygonData* triangles = At<CPolygonData>(quad->m_polygons, 0);
+    EXPECT_EQ(triangles->m_materialId.View(), u"Textured");
+    EXPECT_EQ(triangles->m_vertexSourceId.View(), u"Quad-vertices");
+    EXPECT_EQ(triangles->m_normalSourceId.View(), u"Quad-normals");
+    EXPECT_TRUE(triangles->m_colorSourceId.IsEmpty());
+    EXPECT_THAT(TexcoordIds(*triangles), ElementsAre(u"Quad-uv"));
+    EXPECT_THAT(Ints(triangles->m_vertexIndices), ElementsAre(0, 1, 3, 0, 3, 2));
+    EXPECT_THAT(Ints(triangles->m_normalIndices), ElementsAre(0, 0, 0, 0, 0, 0));
+    EXPECT_THAT(Ints(triangles->m_texcoordIndices), ElementsAre(0, 1, 3, 0, 3, 2));
+    EXPECT_THAT(Ints(triangles->m_colorIndices), IsEmpty());
+
+    EXPECT_EQ(model.m_bones->m_count, 0);
+    ASSERT_EQ(model.m_boneRoots->m_count, 1);
+    const CBone* node = At<CBone>(model.m_boneRoots, 0);
+    EXPECT_EQ(node->m_id.View(), u"Quad");
+    EXPECT_TRUE(node->m_name.IsEmpty());
+    EXPECT_EQ(node->m_type, 1);
+    EXPECT_THAT(Matrix(node->m_jointMatrix), ElementsAre(1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_EQ(node->m_parent, nullptr);
+
+    ASSERT_EQ(model.m_animations->m_count, 1);
+    EXPECT_EQ(At<CAnimation>(model.m_animations, 0)->m_id.View(), u"ColladaAnim_001");
+    EXPECT_EQ(At<CAnimation>(model.m_animations, 0)->m_tracks->m_count, 0);
+}
+
+TEST(ImportCollada, SkinnedStripWithNestedClip) {
+    CModelData model;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("skinned_strip.dae")));
+    ASSERT_EQ(model.m_geometries->m_count, 1);
+    const CGeometry* strip = At<CGeometry>(model.m_geometries, 0);
+    EXPECT_EQ(strip->m_vertexCount, 6);
+    EXPECT_THAT(Matrix(strip->m_bindShapeMatrix), ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1));
+    ASSERT_EQ(strip->m_polygons->m_count, 1);
+    const CPolygonData* polylist = At<CPolygonData>(strip->m_polygons, 0);
+    EXPECT_EQ(polylist->m_materialId.View(), u"Skin");
+    EXPECT_THAT(Ints(polylist->m_vertexIndices), ElementsAre(0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4));
+    EXPECT_THAT(Ints(polylist->m_normalIndices), ElementsAreArray(std::vector<int32_t>(12, 0)));
+
+    // Per vertex the influences strongest first; equal weights keep file order.
+    ASSERT_EQ(strip->m_weightCount, 6);
+    std::vector<float> rows = WeightRows(*strip);
+    auto row = [&](int vertex) { return std::vector<float>(rows.begin() + 16 * vertex, rows.begin() + 16 * vertex + 6); };
+    EXPECT_THAT(row(0), ElementsAre(0, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(1), ElementsAre(0, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(2), ElementsAre(0, 0.75f, 1, 0.25f, 0, 0));
+    EXPECT_THAT(row(3), ElementsAre(1, 0.5f, 0, 0.5f, 0, 0));
+    EXPECT_THAT(row(4), ElementsAre(1, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(5), ElementsAre(1, 1, 0, 0, 0, 0));
+
+    // The joints became the palette; the nodes completed them and put them in the tree.
+    ASSERT_EQ(model.m_bones->m_count, 2);
+    const CBone* bone1 = At<CBone>(model.m_bones, 0);
+    const CBone* bone2 = At<CBone>(model.m_bones, 1);
+    EXPECT_EQ(bone1->m_name.View(), u"Bone1");
+    EXPECT_EQ(bone1->m_id.View(), u"Armature_Bone1");
+    EXPECT_EQ(bone1->m_type, 2);
+    EXPECT_EQ(Matrix(bone1->m_invBindMatrix), IDENTITY);
+    EXPECT_EQ(bone2->m_name.View(), u"Bone2");
+    EXPECT_EQ(bone2->m_id.View(), u"Armature_Bone2");
+    EXPECT_THAT(Matrix(bone2->m_invBindMatrix), ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1, 0, 0, 0, 1));
+    EXPECT_THAT(Matrix(bone2->m_jointMatrix), ElementsAre(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1));
+    ASSERT_EQ(model.m_boneRoots->m_count, 2);
+    const CBone* armature = At<CBone>(model.m_boneRoots, 0);
+    EXPECT_EQ(armature->m_id.View(), u"Armature");
+    EXPECT_EQ(armature->m_type, 1);
+    ASSERT_EQ(armature->m_children->m_count, 1);
+    EXPECT_EQ(At<CBone>(armature->m_children, 0), bone1);
+    EXPECT_EQ(bone1->m_parent, armature);
+    ASSERT_EQ(bone1->m_children->m_count, 1);
+    EXPECT_EQ(At<CBone>(bone1->m_children, 0), bone2);
+    EXPECT_EQ(bone2->m_parent, bone1);
+    EXPECT_EQ(At<CBone>(model.m_boneRoots, 1)->m_id.View(), u"Strip");
+
+    // The nested library is read at its inner level: one track per bone.
+    ASSERT_EQ(model.m_animations->m_count, 1);
+    const CAnimation* clip = At<CAnimation>(model.m_animations, 0);
+    ASSERT_EQ(clip->m_tracks->m_count, 2);
+    const CAnimationTrack* first = At<CAnimationTrack>(clip->m_tracks, 0);
+    EXPECT_EQ(first->m_target.View(), u"Armature_Bone1");
+    EXPECT_EQ(first->m_bone, bone1);
+    EXPECT_THAT(FloatValues(first->m_keyTimes), ElementsAre(0, 0.5f, 1));
+    ASSERT_EQ(first->m_poseMatrices->m_count, 3);
+    EXPECT_THAT(Matrix(first->m_poseMatrices->GetAs<float>(1)), ElementsAre(1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_EQ(At<CAnimationTrack>(clip->m_tracks, 1)->m_bone, bone2);
+}
+
+TEST(ImportCollada, PolylistsTrianglesOffsetsAndStrides) {
+    CModelData model;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("meshes.dae")));
+    ASSERT_EQ(model.m_geometries->m_count, 3);
+
+    const CGeometry* lists = At<CGeometry>(model.m_geometries, 0);
+    EXPECT_EQ(lists->m_vertexCount, 8);
+    ASSERT_EQ(lists->m_floatArrays->m_count, 4);  // the source of count 0 is dropped
+    const CFloatArray* uv1 = At<CFloatArray>(lists->m_floatArrays, 2);
+    EXPECT_EQ(uv1->m_id.View(), u"Lists-uv1");
+    EXPECT_THAT(FloatValues(uv1->m_values), ElementsAre(0.5f, 0.5f, 0.25f, 0.25f));  // incomplete pair dropped
+    const CFloatArray* colors = At<CFloatArray>(lists->m_floatArrays, 3);
+    EXPECT_EQ(colors->m_id.View(), u"Lists-colors");
+    EXPECT_EQ(colors->TupleSize(), 0);  // stride 4: no values
+    EXPECT_EQ(colors->m_values->m_count, 0);
+
+    ASSERT_EQ(lists->m_polygons->m_count, 2);  // the two polylists; the triangles are not read
+    const CPolygonData* first = At<CPolygonData>(lists->m_polygons, 0);
+    EXPECT_EQ(first->m_materialId.View(), u"First");
+    EXPECT_EQ(first->m_colorSourceId.View(), u"Lists-colors");
+    EXPECT_THAT(TexcoordIds(*first), ElementsAre(u"Lists-uv0", u"Lists-uv1"));
+    // Corners of five indices (offset 1 has no input); the incomplete fourth corner is dropped.
+    EXPECT_THAT(Ints(first->m_vertexIndices), ElementsAre(0, 1, 2));
+    EXPECT_THAT(Ints(first->m_texcoordIndices), ElementsAre(1, 0, 1));  // the last TEXCOORD input
+    EXPECT_THAT(Ints(first->m_colorIndices), ElementsAre(0, 0, 0));
+    EXPECT_THAT(Ints(first->m_normalIndices), IsEmpty());
+    const CPolygonData* quad = At<CPolygonData>(lists->m_polygons, 1);
+    EXPECT_TRUE(quad->m_materialId.IsEmpty());
+    EXPECT_THAT(Ints(quad->m_vertexIndices), ElementsAre(4, 5, 6, 7));  // vcount is not read
+
+    const CGeometry* tris = At<CGeometry>(model.m_geometries, 1);
+    EXPECT_EQ(tris->m_vertexCount, 3);
+    EXPECT_EQ(At<CFloatArray>(tris->m_floatArrays, 0)->m_values->m_count, 3);
+    ASSERT_EQ(tris->m_polygons->m_count, 1);
+    EXPECT_EQ(At<CPolygonData>(tris->m_polygons, 0)->m_materialId.View(), u"Second");
+
+    const CGeometry* noStride = At<CGeometry>(model.m_geometries, 2);
+    EXPECT_EQ(noStride->m_vertexCount, 0);
+    EXPECT_EQ(At<CFloatArray>(noStride->m_floatArrays, 0)->TupleSize(), 0);
+    EXPECT_EQ(noStride->m_polygons->m_count, 0);
+}
+
+TEST(ImportCollada, FlatAnimationLibrary) {
+    CModelData model;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("flat_animations.dae")));
+    ASSERT_EQ(model.m_bones->m_count, 2);
+    const CBone* bone = At<CBone>(model.m_bones, 0);
+    const CBone* bone001 = At<CBone>(model.m_bones, 1);
+    EXPECT_EQ(Matrix(bone001->m_invBindMatrix), IDENTITY);  // the skin's INV_BIND_MATRIX source is not there
+    EXPECT_EQ(bone001->m_parent, bone);
+
+    const CAnimation* clip = At<CAnimation>(model.m_animations, 0);
+    struct Case {
+        const char16_t* target;
+        const CBone* bone;
+        std::vector<float> times;
+        int64_t matrices;
+    };
+    const Case tracks[] = {
+        {u"Bone", bone, {0, 1}, 2},                  // of two channels only the first is read
+        {u"Bone.001", bone001, {0, 0.5f, 1}, 2},     // 40 numbers: the incomplete third matrix is dropped
+        {u"Nobody", nullptr, {0.25f}, 1},            // a target that names no bone
+    };  // "no-output" and "no-channel" add no track
+    ASSERT_EQ(clip->m_tracks->m_count, static_cast<int64_t>(std::size(tracks)));
+    for (int64_t i = 0; i < clip->m_tracks->m_count; ++i) {
+        const CAnimationTrack* track = At<CAnimationTrack>(clip->m_tracks, i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(track->m_target.View(), tracks[i].target);
+        EXPECT_EQ(track->m_bone, tracks[i].bone);
+        EXPECT_THAT(FloatValues(track->m_keyTimes), ElementsAreArray(tracks[i].times));
+        EXPECT_EQ(track->m_poseMatrices->m_count, tracks[i].matrices);
+    }
+    EXPECT_THAT(Matrix(At<CAnimationTrack>(clip->m_tracks, 0)->m_poseMatrices->GetAs<float>(1)),
+                ElementsAre(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1));
+}
+
+TEST(ImportCollada, NotXmlLeavesTheModelEmpty) {
+    CModelData model;
+    collada::CColladaReport report;
+    EXPECT_FALSE(collada::ImportCollada(&model, ColladaFixture("not_xml.dae"), &report));
+    EXPECT_FALSE(report.m_loaded);
+    EXPECT_TRUE(model.m_modelId.IsEmpty());
+    EXPECT_EQ(model.m_geometries->m_count + model.m_materials->m_count + model.m_bones->m_count +
+                  model.m_animations->m_count,
+              0);
+    EXPECT_FALSE(collada::ImportCollada(&model, ColladaFixture("no_such_file.dae")));
+}
+
+TEST(ImportCollada, DocumentWithoutLibraries) {
+    CModelData model;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("no_libraries.dae")));
+    EXPECT_EQ(model.m_modelId.View(), u"no_libraries");
+    EXPECT_EQ(model.m_geometries->m_count + model.m_materials->m_count + model.m_textures->m_count +
+                  model.m_bones->m_count + model.m_boneRoots->m_count,
+              0);
+    ASSERT_EQ(model.m_animations->m_count, 1);
+    EXPECT_EQ(At<CAnimation>(model.m_animations, 0)->m_tracks->m_count, 0);
+}
+
+// Ids with quotes and brackets are matched as texts: a query built from them
+// would break, or select the decoy effect "x" and its colour.
+TEST(ImportCollada, IdsHoldingQuotesAndBrackets) {
+    CModelData model;
+    ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("quoted_ids.dae")));
+    ASSERT_EQ(model.m_textures->m_count, 1);
+    EXPECT_EQ(At<CTexture>(model.m_textures, 0)->m_id.View(), u"img']|//*[@id='x");
+    EXPECT_EQ(At<CTexture>(model.m_textures, 0)->m_fileName.View(), u"a\"b'.png");
+    ASSERT_EQ(model.m_materials->m_count, 1);
+    const CMaterial* material = At<CMaterial>(model.m_materials, 0);
+    EXPECT_EQ(material->m_name.View(), u"m\"1");
+    EXPECT_EQ(material->m_textureName.View(), u"img']|//*[@id='x");
+    EXPECT_THAT(material->m_diffuse, ElementsAre(0, 0, 0, 0));
+    const CAnimation* clip = At<CAnimation>(model.m_animations, 0);
+    ASSERT_EQ(clip->m_tracks->m_count, 1);
+    EXPECT_EQ(At<CAnimationTrack>(clip->m_tracks, 0)->m_target.View(), u"j\"");
+    EXPECT_EQ(At<CAnimationTrack>(clip->m_tracks, 0)->m_poseMatrices->m_count, 1);
+}
+
+// Documents made inline for one rule each.
+class ColladaDocument : public ::testing::Test {
+protected:
+    CTempDir m_dir;
+
+    collada::CColladaReport Import(CModelData& model, std::string_view body) {
+        std::string text = "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">" + std::string(body) + "</COLLADA>";
+        collada::CColladaReport report;
+        collada::ImportCollada(&model, m_dir.Write("doc.dae", text).u16string(), &report);
+        return report;
+    }
+
+    // A one-vertex-per-influence-list skin of geometry "G" over the given joints.
+    static std::string Skin(std::string_view controller, std::string_view joints, int jointCount,
+                            std::string_view weights, int weightCount, std::string_view vcount, std::string_view v,
+                            int rows) {
+        return "<controller id=\"" + std::string(controller) + "\"><skin source=\"#G\">"
+               "<source id=\"" + std::string(controller) + "-j\"><Name_array count=\"" + std::to_string(jointCount) +
+               "\">" + std::string(joints) + "</Name_array></source>"
+               "<source id=\"" + std::string(controller) + "-w\"><float_array count=\"" + std::to_string(weightCount) +
+               "\">" + std::string(weights) + "</float_array></source>"
+               "<joints><input semantic=\"JOINT\" source=\"#j\"/><input semantic=\"INV_BIND_MATRIX\" source=\"#none\"/></joints>"
+               "<vertex_weights count=\"" + std::to_string(rows) + "\">"
+               "<input semantic=\"JOINT\" source=\"#j\" offset=\"0\"/>"
+               "<input semantic=\"WEIGHT\" source=\"#" + std::string(controller) + "-w\" offset=\"1\"/>"
+               "<vcount>" + std::string(vcount) + "</vcount><v>" + std::string(v) + "</v></vertex_weights></skin></controller>";
+    }
+
+    static constexpr std::string_view GEOMETRY =
+        "<library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"3\">0 0 0</float_array>"
+        "<technique_common><accessor stride=\"3\"/></technique_common></source>"
+        "<vertices id=\"V\"><input semantic=\"POSITION\" source=\"#P\"/></vertices></mesh></geometry>"
+        "<geometry id=\"H\"><mesh><source id=\"Q\"><float_array count=\"3\">0 0 0</float_array>"
+        "<technique_common><accessor stride=\"3\"/></technique_common></source>"
+        "<vertices id=\"W\"><input semantic=\"POSITION\" source=\"#Q\"/></vertices></mesh></geometry></library_geometries>";
+};
+
+TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
+    struct Case {
+        const char* name;
+        const char* weights;
+        int weightCount;
+        const char* v;
+        int influences;
+        std::vector<float> row;  // 8 pairs
+    };
+    const std::vector<Case> cases = {
+        {"worked example", "0.2 0.5 0.3 0", 4, "3 0 5 1 1 2 2 3", 4,
+         {5, 0.5f, 1, 0.3f, 3, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"equal weights keep file order", "0.5", 1, "7 0 2 0", 2,
+         {7, 0.5f, 2, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a weight of 1e-6 or less never enters", "0.0000005 0.000001 1", 3, "1 0 2 1 3 2", 3,
+         {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"nine influences: the weakest falls out", "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9", 9,
+         "0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8", 9,
+         {8, 0.9f, 7, 0.8f, 6, 0.7f, 5, 0.6f, 4, 0.5f, 3, 0.4f, 2, 0.3f, 1, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModelData model;
+        std::string body = std::string(GEOMETRY) + "<library_controllers>" +
+                           Skin("S", "j0 j1 j2 j3 j4 j5 j6 j7 j8", 9, c.weights, c.weightCount,
+                                std::to_string(c.influences), c.v, 1) +
+                           "</library_controllers>";
+        ASSERT_TRUE(Import(model, body).m_complete);
+        const CGeometry* geometry = At<CGeometry>(model.m_geometries, 0);
+        ASSERT_EQ(geometry->m_weightCount, 1);
+        EXPECT_THAT(WeightRows(*geometry), ElementsAreArray(c.row));
+        // Every joint is new, so joint positions are palette positions.
+        EXPECT_EQ(model.m_bones->m_count, 9);
+    }
+}
+
+// A second skin that mixes known and new joints refers to the palette
+// positions of its joints, not to their places in its own joint list.
+TEST_F(ColladaDocument, SecondSkinMapsItsJointsToPalettePositions) {
+    CModelData model;
+    std::string body = std::string(GEOMETRY) + "<library_controllers>" +
+                       Skin("S", "a b", 2, "1", 1, "1", "1 0", 1) +          // b: palette 1
+                       Skin("T", "c b", 2, "0.5 0.25", 2, "2", "0 0 1 1", 1) +  // c new (palette 2), b known (palette 1)
+                       "</library_controllers>";
+    body.replace(body.rfind("source=\"#G\""), 11, "source=\"#H\"");
+    ASSERT_TRUE(Import(model, body).m_complete);
+    ASSERT_EQ(model.m_bones->m_count, 3);
+    EXPECT_EQ(At<CBone>(model.m_bones, 2)->m_name.View(), u"c");
+    EXPECT_THAT(WeightRows(*At<CGeometry>(model.m_geometries, 0)),
+                ElementsAre(1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_THAT(WeightRows(*At<CGeometry>(model.m_geometries, 1)),
+                ElementsAre(2, 0.5f, 1, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// Two nodes naming the same joint: the first takes it, the second gets a bone of its own.
+TEST_F(ColladaDocument, DuplicateSidKeepsTheFirstPlaceInTheTree) {
+    CModelData model;
+    std::string body = std::string(GEOMETRY) + "<library_controllers>" + Skin("S", "j", 1, "1", 1, "1", "0 0", 1) +
+                       "</library_controllers><library_visual_scenes><visual_scene id=\"s\">"
+                       "<node id=\"first\" sid=\"j\" type=\"JOINT\"><node id=\"inner\" sid=\"j\" type=\"JOINT\"/></node>"
+                       "<node id=\"second\" sid=\"j\" type=\"node\"><matrix sid=\"local\">2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"
+                       "</visual_scene></library_visual_scenes>";
+    ASSERT_TRUE(Import(model, body).m_complete);
+    const CBone* joint = At<CBone>(model.m_bones, 0);
+    EXPECT_EQ(joint->m_id.View(), u"first");
+    ASSERT_EQ(model.m_boneRoots->m_count, 2);
+    EXPECT_EQ(At<CBone>(model.m_boneRoots, 0), joint);
+    const CBone* inner = At<CBone>(joint->m_children, 0);
+    EXPECT_NE(inner, joint);  // never its own child
+    EXPECT_EQ(inner->m_id.View(), u"inner");
+    const CBone* second = At<CBone>(model.m_boneRoots, 1);
+    EXPECT_NE(second, joint);
+    EXPECT_EQ(second->m_type, 0);                     // "node" in lower case
+    EXPECT_EQ(Matrix(second->m_jointMatrix), IDENTITY);  // a matrix of sid "local" is not read
+    EXPECT_EQ(model.m_bones->m_count, 1);
+}
+
+// Required data missing: the import stops there and keeps what it appended.
+TEST_F(ColladaDocument, MissingRequiredDataStopsTheImport) {
+    CModelData model;
+    collada::CColladaReport report = Import(model,
+        "<library_materials><material id=\"ok\"><instance_effect url=\"#e\"/></material>"
+        "<material id=\"broken\"/></library_materials>" + std::string(GEOMETRY));
+    EXPECT_TRUE(report.m_loaded);
+    EXPECT_FALSE(report.m_complete);
+    EXPECT_THAT(report.m_problem, HasSubstr("instance_effect"));
+    EXPECT_EQ(model.m_modelId.View(), u"doc");
+    ASSERT_EQ(model.m_materials->m_count, 1);
+    EXPECT_EQ(At<CMaterial>(model.m_materials, 0)->m_name.View(), u"ok");
+    EXPECT_EQ(model.m_geometries->m_count, 0);  // later steps do not run
+    EXPECT_EQ(model.m_animations->m_count, 0);
+}
+
+}  // namespace
