@@ -67,6 +67,7 @@ constexpr int UNIFORM_REGISTERS = 5;          // b0..b4
 constexpr int TEXTURE_REGISTERS = 6;          // t0..t5 (t1 is declared but never bound)
 constexpr int MAX_COLOR_TARGETS = 2;
 constexpr int MAX_VERTEX_ATTRIBUTES = 12;
+constexpr std::uint32_t MAX_TIMESTAMPS = 8;
 
 struct CPipelineDesc {
     std::span<const std::uint32_t> m_vertexCode;    // SPIR-V words, entry point "main"
@@ -180,6 +181,13 @@ public:
     void DrawIndexed(std::uint32_t indexCount);
     // Copies the whole image (in CopySource use) into buffer, rows tightly packed.
     void CopyToBuffer(const CImage& image, CBuffer& buffer);
+    // Records the time at which the GPU has finished everything recorded
+    // before, into mark 0..MAX_TIMESTAMPS-1 (for profiling; nothing where the
+    // device has no timestamps).
+    void Timestamp(std::uint32_t mark);
+    // After Wait: nanoseconds between mark 0 and each mark; false when the
+    // device has no timestamps or a mark was not written this frame.
+    bool ReadTimestamps(std::span<std::uint64_t> nanoseconds);
     // Ends recording and submits with the frame fence.
     void Submit();
     // Waits for the last submission; false when the device was lost.
@@ -206,8 +214,6 @@ public:
     CDevice& operator=(const CDevice&) = delete;
 
     const CDeviceInfo& Info() const;
-    // Validation errors and warnings reported since the device was opened.
-    std::uint32_t ValidationMessageCount() const;
 
     // nullptr when the memory cannot be had.
     std::unique_ptr<CBuffer> CreateBuffer(std::size_t size, BufferUse use);
@@ -230,6 +236,10 @@ private:
 
 // Opens the device as described above; nullptr when there is none.
 std::unique_ptr<CDevice> OpenDevice();
+
+// Validation errors and warnings reported in this process so far, by any
+// device, including while devices are destroyed.
+std::uint32_t ValidationMessageCount();
 
 // Whether words look like a complete SPIR-V module: magic number, whole
 // instructions to the end, an entry point, and a last instruction that ends

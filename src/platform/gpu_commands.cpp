@@ -12,6 +12,7 @@ CCommandState::~CCommandState() {
     VkDevice device = m_owner->m_device;
     if (m_submitted) vkWaitForFences(device, 1, &m_fence, VK_TRUE, UINT64_MAX);
     if (m_fence) vkDestroyFence(device, m_fence, nullptr);
+    if (m_queries) vkDestroyQueryPool(device, m_queries, nullptr);
     if (m_pool) vkDestroyCommandPool(device, m_pool, nullptr);
 }
 
@@ -74,6 +75,13 @@ std::unique_ptr<CCommandList> CDevice::CreateCommandList() {
     if (vkAllocateCommandBuffers(device.m_device, &alloc, &state->m_commands) != VK_SUCCESS) return nullptr;
     VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
     if (vkCreateFence(device.m_device, &fence, nullptr, &state->m_fence) != VK_SUCCESS) return nullptr;
+    if (device.m_timestampPeriod > 0) {
+        VkQueryPoolCreateInfo queries{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+        queries.queryType = VK_QUERY_TYPE_TIMESTAMP;
+        queries.queryCount = MAX_TIMESTAMPS;
+        if (vkCreateQueryPool(device.m_device, &queries, nullptr, &state->m_queries) != VK_SUCCESS)
+            state->m_queries = VK_NULL_HANDLE;
+    }
     return std::unique_ptr<CCommandList>(new CCommandList(std::move(state)));
 }
 
@@ -84,6 +92,8 @@ void CCommandList::Begin() {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(s.m_commands, &begin);
+    if (s.m_queries) vkCmdResetQueryPool(s.m_commands, s.m_queries, 0, MAX_TIMESTAMPS);
+    s.m_marksWritten = 0;
     s.m_recording = true;
     s.m_inPass = false;
     CDeviceState& device = *s.m_owner;
@@ -259,6 +269,27 @@ void CCommandList::CopyToBuffer(const CImage& image, CBuffer& buffer) {
     barrier.size = VK_WHOLE_SIZE;
     vkCmdPipelineBarrier(s.m_commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &barrier,
                          0, nullptr);
+}
+
+void CCommandList::Timestamp(std::uint32_t mark) {
+    CCommandState& s = *m_state;
+    if (!s.m_queries || mark >= MAX_TIMESTAMPS || !s.m_recording) return;
+    vkCmdWriteTimestamp(s.m_commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, s.m_queries, mark);
+    s.m_marksWritten |= 1u << mark;
+}
+
+bool CCommandList::ReadTimestamps(std::span<std::uint64_t> nanoseconds) {
+    CCommandState& s = *m_state;
+    std::uint32_t count = static_cast<std::uint32_t>(nanoseconds.size());
+    if (!s.m_queries || count == 0 || count > MAX_TIMESTAMPS || s.m_submitted) return false;
+    if ((s.m_marksWritten & ((1u << count) - 1)) != (1u << count) - 1) return false;
+    std::uint64_t ticks[MAX_TIMESTAMPS];
+    if (vkGetQueryPoolResults(s.m_owner->m_device, s.m_queries, 0, count, sizeof ticks, ticks, sizeof(std::uint64_t),
+                              VK_QUERY_RESULT_64_BIT) != VK_SUCCESS)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i)
+        nanoseconds[i] = static_cast<std::uint64_t>(static_cast<double>(ticks[i] - ticks[0]) * s.m_owner->m_timestampPeriod);
+    return true;
 }
 
 void CCommandList::Submit() {

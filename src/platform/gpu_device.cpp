@@ -1,6 +1,7 @@
 // platform::gpu: instance, device choice, the shared binding layout.
 #include "platform/gpu_state.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,8 @@ using namespace detail;
 
 namespace {
 
+std::atomic<std::uint32_t> g_validationMessages{0};
+
 VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                               VkDebugUtilsMessageTypeFlagsEXT type,
                                               const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
@@ -65,7 +68,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBit
     bool counts = (type & VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT) ||
                   severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     if (counts) {
-        static_cast<CDeviceState*>(user)->m_validationMessages.fetch_add(1);
+        g_validationMessages.fetch_add(1);
         std::fprintf(stderr, "gpu validation: %s\n", data && data->pMessage ? data->pMessage : "(no text)");
     }
     return VK_FALSE;
@@ -230,6 +233,11 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     std::uint32_t alignment = static_cast<std::uint32_t>(props.limits.minUniformBufferOffsetAlignment);
     state.m_info.m_uniformAlignment = alignment > 256 ? alignment : 256;
     state.m_info.m_maxUniformRange = props.limits.maxUniformBufferRange;
+    std::uint32_t familyCount = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(chosen.m_device, &familyCount, nullptr);
+    std::vector<VkQueueFamilyProperties> families(familyCount);
+    vkGetPhysicalDeviceQueueFamilyProperties(chosen.m_device, &familyCount, families.data());
+    if (families[chosen.m_queueFamily].timestampValidBits > 0) state.m_timestampPeriod = props.limits.timestampPeriod;
     return true;
 }
 
@@ -299,7 +307,7 @@ CDevice::CDevice(std::unique_ptr<CDeviceState> state) : m_state(std::move(state)
 CDevice::~CDevice() = default;
 
 const CDeviceInfo& CDevice::Info() const { return m_state->m_info; }
-std::uint32_t CDevice::ValidationMessageCount() const { return m_state->m_validationMessages.load(); }
+std::uint32_t ValidationMessageCount() { return g_validationMessages.load(); }
 void CDevice::WaitIdle() { vkDeviceWaitIdle(m_state->m_device); }
 
 bool IsPlausibleSpirv(std::span<const std::uint32_t> words) {

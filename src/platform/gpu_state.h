@@ -6,7 +6,6 @@
 
 #include <vulkan/vulkan.h>
 
-#include <atomic>
 
 namespace platform::gpu::detail {
 
@@ -29,9 +28,9 @@ struct CDeviceState {
     // transparent-black texel. Shaders then never see an unwritten binding.
     std::unique_ptr<CBuffer> m_defaultUniform;
     std::unique_ptr<CImage> m_defaultTexture;
-    std::atomic<std::uint32_t> m_validationMessages{0};
 
     // A memory type with all of required's flags (and preferred's, when one has them).
+    double m_timestampPeriod = 0;  // nanoseconds per tick; 0 without timestamps
     std::int32_t FindMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required,
                                 VkMemoryPropertyFlags preferred) const;
     ~CDeviceState();
@@ -72,6 +71,8 @@ struct CCommandState {
     VkCommandPool m_pool = VK_NULL_HANDLE;
     VkCommandBuffer m_commands = VK_NULL_HANDLE;
     VkFence m_fence = VK_NULL_HANDLE;
+    VkQueryPool m_queries = VK_NULL_HANDLE;  // timestamps; none where unsupported
+    std::uint32_t m_marksWritten = 0;         // bit per mark written this frame
     bool m_recording = false;
     bool m_submitted = false;
     bool m_inPass = false;

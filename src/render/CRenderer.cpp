@@ -198,6 +198,7 @@ void CRenderer::BeginFrame() {
     m_commandList->Begin();
     m_inFrame = true;
     m_ringUsed = 0;
+    m_commandList->Timestamp(0);
     if (m_frameConstantBuffer) m_commandList->SetUniform(0, *m_frameConstantBuffer, 0, sizeof(CFrameConstants));
 }
 
@@ -224,6 +225,7 @@ void CRenderer::EndShadowPass() {
     m_passOpen = m_pipelineBound = false;
     m_commandList->Transition(*m_shadowTarget, gpu::ImageUse::Sampled);
     BindTextureSlot(2, m_shadowSrvSlot);
+    m_commandList->Timestamp(1);
 }
 
 void CRenderer::ClearOverlay() {
@@ -278,6 +280,7 @@ void CRenderer::EndMainPass() {
     if (!m_passOpen) return;
     m_commandList->EndPass();
     m_passOpen = m_pipelineBound = false;
+    m_commandList->Timestamp(2);
 }
 
 void CRenderer::CompositeAndPresent() {
@@ -309,8 +312,10 @@ void CRenderer::CompositeAndPresent() {
             commands.Draw(4);
         }
         commands.EndPass();
+        commands.Timestamp(3);
         commands.Transition(*back, gpu::ImageUse::CopySource);
         if (m_readback) commands.CopyToBuffer(*back, *m_readback);
+        commands.Timestamp(4);
     }
     commands.Submit();
     commands.Wait();
@@ -334,6 +339,14 @@ bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
         std::memcpy(&rgba, source + i * 4, 4);
         target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
     }
+    return true;
+}
+
+bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {
+    std::uint64_t marks[5];
+    if (!HasDevice() || m_inFrame || !m_commandList->ReadTimestamps(marks)) return false;
+    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
+    *timings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
     return true;
 }
 

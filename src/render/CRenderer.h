@@ -126,6 +126,14 @@ public:
     // image (resized only when its size differs). False before the first frame.
     bool ReadPresented(platform::gdi::CBitmap& image) const;
 
+    // Where the GPU's time of the last frame went, in ms: shadow pass, main
+    // pass (scenery and characters), composite, copy to host memory. False
+    // where the device cannot tell.
+    struct CFrameTimings {
+        double m_shadow, m_main, m_composite, m_readback;
+    };
+    bool LastFrameTimings(CFrameTimings* timings) const;
+
     // Draw support for models: whether a pass with a pipeline is open; the
     // command list; a fresh constant region of this frame (nullptr when the
     // ring is full, and the draw is then left out) bound to register b<reg>.

@@ -19,14 +19,17 @@ protected:
 
     void SetUp() override {
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+        m_messagesBefore = platform::gpu::ValidationMessageCount();
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(RunDirectory());
     }
+    // Tests that hold GPU objects of their own free them first.
+    virtual void ReleaseScene() {}
+
     void TearDown() override {
-        if (m_renderer && m_renderer->m_device) {
-            EXPECT_EQ(m_renderer->m_device->ValidationMessageCount(), 0u) << "the validation layer reported problems";
-        }
+        ReleaseScene();
         m_renderer.reset();
+        EXPECT_EQ(platform::gpu::ValidationMessageCount(), m_messagesBefore) << "the validation layer reported problems";
         std::filesystem::current_path(m_previousDir);
     }
 
@@ -42,4 +45,5 @@ protected:
 
     std::unique_ptr<CRenderer> m_renderer;
     std::filesystem::path m_previousDir;
+    std::uint32_t m_messagesBefore = 0;
 };

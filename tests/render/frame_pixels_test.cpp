@@ -1,0 +1,116 @@
+// The real passes on the device, read back: a small lit box over a ground
+// plane, a character box next to it, and what the picture must show.
+#include "GpuTestFixture.h"
+#include "RenderTestScenes.h"
+
+#include <cmath>
+
+using namespace render_test;
+
+namespace {
+
+// Where a world point lands in the picture, through the camera's matrices.
+struct CPixel {
+    int x, y;
+};
+CPixel Project(const CCamera& cam, float x, float y, float z) {
+    const float point[4] = {x, y, z, 1.0f};
+    float view[4], clip[4];
+    matrix::TransformRow(point, cam.m_viewMatrix, view);
+    matrix::TransformRow(view, cam.m_projMatrix, clip);
+    float ndcX = clip[0] / clip[3], ndcY = clip[1] / clip[3];
+    return CPixel{static_cast<int>((ndcX * 0.5f + 0.5f) * 1920.0f), static_cast<int>((0.5f - ndcY * 0.5f) * 1080.0f)};
+}
+
+int Brightness(std::uint32_t pixel) {
+    return static_cast<int>(platform::gdi::RedOf(pixel) + platform::gdi::GreenOf(pixel) + platform::gdi::BlueOf(pixel));
+}
+
+class CFramePixels : public CGpuTest {
+protected:
+    void RenderScene() {
+        CRenderer& r = StartRenderer();
+        ASSERT_TRUE(r.HasDevice());
+        m_ground = MakeGround(10.0f, {0.6f, 0.6f, 0.6f});
+        m_box = MakeBox("BOX", 0.5f, 0.5f, 0.5f, {0.9f, 0.2f, 0.2f});
+        m_character = MakeBox("HERO", 0.3f, 0.3f, 0.6f, {0.2f, 0.3f, 0.95f}, "", true);
+        m_groundModel = Place(r, *m_ground, 0, 0);
+        m_boxModel = Place(r, *m_box, 0, 0);
+        m_characterModel = Place(r, *m_character, 0.5f, -2.5f);
+        // From the front left and above, so that one lit (-x) and one unlit
+        // (-y, away from the light at (-15, 15, 15)) face of the box show.
+        const float eye[3] = {-5.0f, -4.0f, 5.0f}, target[3] = {0.0f, -0.5f, 0.0f};
+        m_camera = MakeViewCamera(eye, target);
+        RenderFrame(r, m_camera, {m_groundModel.get(), m_boxModel.get()}, {m_characterModel.get()});
+        ASSERT_TRUE(r.ReadPresented(m_picture));
+        // QR_TEST_PICTURE=file.bmp keeps the picture for a look (README).
+        if (const char* keep = std::getenv("QR_TEST_PICTURE"))
+            WriteBmp(keep, 1920, 1080, [&](int x, int y) { return m_picture.Pixel(x, y) & 0xFFFFFFu; });
+    }
+    void ReleaseScene() override {
+        m_groundModel.reset();
+        m_boxModel.reset();
+        m_characterModel.reset();
+    }
+    std::uint32_t At(float x, float y, float z) const {
+        CPixel p = Project(m_camera, x, y, z);
+        EXPECT_TRUE(p.x >= 0 && p.x < 1920 && p.y >= 0 && p.y < 1080) << "off screen: " << x << "," << y << "," << z;
+        return m_picture.Pixel(std::clamp(p.x, 0, 1919), std::clamp(p.y, 0, 1079));
+    }
+
+    std::unique_ptr<CModelData> m_ground, m_box, m_character;
+    std::unique_ptr<CRenderModel> m_groundModel, m_boxModel, m_characterModel;
+    CCamera m_camera;
+    platform::gdi::CBitmap m_picture;
+};
+
+}  // namespace
+
+TEST_F(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsShadowAway) {
+    RenderScene();
+    std::uint32_t litFace = At(-0.5f, 0.0f, 0.5f);     // faces -x, towards the light
+    std::uint32_t unlitFace = At(0.0f, -0.5f, 0.5f);   // faces -y, away from it
+    std::uint32_t top = At(0.0f, 0.0f, 1.0f);
+    for (std::uint32_t face : {litFace, unlitFace, top})
+        EXPECT_GT(platform::gdi::RedOf(face), platform::gdi::GreenOf(face) + 30) << std::hex << face << " is not the red box";
+    EXPECT_GT(Brightness(litFace), Brightness(unlitFace) + 60);
+    EXPECT_GT(Brightness(top), Brightness(unlitFace) + 60);
+
+    // The light stands at -x, +y: the shadow falls towards +x, -y.
+    std::uint32_t shadowed = At(0.9f, -0.9f, 0.0f);
+    std::uint32_t lightSide = At(-1.2f, 1.2f, 0.0f);
+    EXPECT_GT(Brightness(lightSide), Brightness(shadowed) + 90);
+    EXPECT_GT(Brightness(shadowed), 60) << "shadows keep the sky light";
+    // Open ground away from the box is lit smoothly: no acne speckles, no
+    // stray shadow, within a patch of 15 x 15 pixels around each point.
+    for (auto [x, y] : {std::pair{2.5f, 2.0f}, {-1.5f, 3.0f}, {3.0f, -3.0f}, {-2.0f, -1.0f}}) {
+        CPixel p = Project(m_camera, x, y, 0.0f);
+        int lowest = 765, highest = 0;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx) {
+                int b = Brightness(m_picture.Pixel(p.x + dx, p.y + dy));
+                lowest = std::min(lowest, b);
+                highest = std::max(highest, b);
+            }
+        EXPECT_LT(highest - lowest, 9) << x << "," << y;
+        EXPECT_GT(lowest, Brightness(shadowed) + 90) << x << "," << y;
+    }
+}
+
+TEST_F(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
+    RenderScene();
+    std::uint32_t body = At(0.2f, -2.5f, 0.6f);  // the character's -x side, lit
+    EXPECT_GT(platform::gdi::BlueOf(body), platform::gdi::RedOf(body) + 40) << std::hex << body;
+    // Walking outwards along the row from the body's centre, the outline
+    // (dark ink) comes before the ground.
+    CPixel centre = Project(m_camera, 0.5f, -2.5f, 0.6f);
+    int darkest = 255 * 3;
+    bool reachedGround = false;
+    for (int x = centre.x; x < 1920 && !reachedGround; ++x) {
+        std::uint32_t pixel = m_picture.Pixel(x, centre.y);
+        darkest = std::min(darkest, Brightness(pixel));
+        reachedGround = platform::gdi::BlueOf(pixel) < platform::gdi::RedOf(pixel) + 10 && Brightness(pixel) > 200;
+    }
+    EXPECT_TRUE(reachedGround);
+    EXPECT_LT(darkest, 120) << "no ink outline between the character and the ground";
+}
