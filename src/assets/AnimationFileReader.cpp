@@ -63,6 +63,14 @@ bool ReadAnimationFile(CModelData* model, std::u16string_view fileName) {
         } else if (key == "POSE_MATRIX") {
             ReadPoseMatrices(lines, track.get());
         } else if (key == "ANIMATION_END") {
+            // The track joins the clip and is closed: there is no current
+            // track until the next ANIMATION_BEGIN, so TARGET, KEY_TIME and
+            // POSE_MATRIX in between change nothing (their value lines are
+            // still consumed) and a further ANIMATION_END adds nothing. Were
+            // the appended track kept current, a second ANIMATION_END would
+            // append the same track again (two entries owning one record, freed
+            // twice with the clip), and later keys would change a track that the
+            // clip already holds.
             if (track && AppendPointerCharged(lines, clip->m_tracks, track.get())) track.release();
             track.reset();
         }

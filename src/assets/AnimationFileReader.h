@@ -9,9 +9,12 @@
 //
 // A track joins the clip only at its ANIMATION_END; its bone is looked up by
 // id when TARGET is read (none when no palette bone has that id). TARGET,
-// KEY_TIME and POSE_MATRIX outside a track are ignored (their value lines are
-// still consumed), as is an ANIMATION_END without a track; a track left open
-// by a new ANIMATION_BEGIN or by the end of the file is dropped. Every token
+// KEY_TIME and POSE_MATRIX outside a track (before the first ANIMATION_BEGIN,
+// or between an ANIMATION_END and the next ANIMATION_BEGIN) are ignored, their
+// value lines still consumed, as is an ANIMATION_END without a track: an
+// ended track is closed, so it is never appended twice nor changed once the
+// clip holds it. A track left open by a new ANIMATION_BEGIN or by the end of
+// the file is dropped. Every token
 // of a KEY_TIME line is a key time (a token that is not a number reads 0); a
 // pose line with fewer than 16 numbers has the missing ones 0.
 //

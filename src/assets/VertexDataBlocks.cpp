@@ -37,6 +37,7 @@ void ReadFloatValues(CLineReader& lines, CFloatArray& array, int32_t tupleSize, 
         int64_t read = ParseFloats(line, out, floatCount);
         std::fill(out + read, out + floatCount, 0.0f);
     }
+    lines.Release(Footprint(array.m_values));
     array.m_values->Destroy();
     array.m_values = values;
 }
@@ -70,6 +71,7 @@ void ReadWeightsTable(CLineReader& lines, int32_t rows, int32_t pairsPerVertex, 
         for (int64_t pair = 0; pair < keptNumbers / 2; ++pair)
             fresh[row * BONE_PAIRS_PER_ROW + pair].m_boneIndex += BONE_INDEX_BIAS;
 
+    if (table != nullptr) lines.Release(HeapBytes(int64_t{rowCount} * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)}));
     delete[] table;
     table = fresh;
     rowCount = rows;

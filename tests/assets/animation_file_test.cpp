@@ -89,6 +89,31 @@ TEST(ReadAnimationFile, KeysOutsideTracksAndShortLines) {
     EXPECT_THAT(Pose(track, 0), ElementsAre(1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
+// ANIMATION_END closes its track: keys between it and the next
+// ANIMATION_BEGIN change no track (their value lines, and a whole pose list,
+// are still consumed), and a second ANIMATION_END does not add the closed
+// track again.
+TEST(ReadAnimationFile, KeysBetweenTracksBelongToNoTrack) {
+    CTempFile file("between.ani",
+                   "ANIMATION_BEGIN\nTARGET root_id\nKEY_TIME\n0 1\nPOSE_MATRIX\n1\nPOSE_MATRIX_END\nANIMATION_END\n"
+                   "TARGET other\nKEY_TIME\n7 8\nPOSE_MATRIX\n5\nANIMATION_BEGIN\nPOSE_MATRIX_END\nANIMATION_END\n"
+                   "ANIMATION_BEGIN\nKEY_TIME\n2\nANIMATION_END\n");
+    std::unique_ptr<CModelData> model = ModelWithOneBone();
+    ASSERT_TRUE(ReadAnimationFile(model.get(), file.Path()));
+    const CAnimation* clip = model->m_animations->PointerAt<CAnimation>(0);
+    ASSERT_EQ(clip->m_tracks->m_count, 2);
+    const CAnimationTrack* first = TrackAt(clip, 0);
+    const CAnimationTrack* second = TrackAt(clip, 1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->m_target.View(), u"root_id");
+    EXPECT_EQ(first->m_bone, model->m_bones->PointerAt<CBone>(0));
+    EXPECT_THAT(KeyTimes(first), ElementsAre(0.0f, 1.0f));
+    EXPECT_EQ(first->m_poseMatrices->m_count, 1);
+    EXPECT_TRUE(second->m_target.IsEmpty());
+    EXPECT_THAT(KeyTimes(second), ElementsAre(2.0f));
+    EXPECT_EQ(second->m_poseMatrices->m_count, 0);
+}
+
 TEST(ReadAnimationFile, EmptyFileGivesAnEmptyClip) {
     CTempFile empty("empty.ani", "");
     std::unique_ptr<CModelData> model = ModelWithOneBone();
