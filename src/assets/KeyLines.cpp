@@ -29,7 +29,7 @@ bool AppendNumbers(CLineReader& lines, std::string_view line, CArray* values, TP
     return true;
 }
 
-// Separators are ASCII and never a CP932 lead byte, but '[' and ']' (and '\\'
+// Separators are ASCII and never a CP932 lead byte, but '[' and ']' (and '\'
 // and '|') are trail bytes of common characters ("ー" is 81 5B): a token runs
 // a character at a time, so a trail byte always stays with its lead byte.
 std::string_view NextToken(std::string_view& rest, const CSeparators& separators) {

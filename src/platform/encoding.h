@@ -15,7 +15,7 @@ namespace platform::encoding {
 
 // A byte that starts a two-byte CP932 character; the byte after it is its
 // trail byte, which may be any of 0x40-0x7E and 0x80-0xFC, so ASCII
-// punctuation ('[', ']', '\\', '|') inside CP932 text is only punctuation
+// punctuation ('[', ']', '\', '|') inside CP932 text is only punctuation
 // when it does not follow a lead byte.
 constexpr bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -9,6 +9,10 @@
 
 namespace platform::fs {
 
+// The '\' is replaced in the UTF-8 text, where the byte 5C is never part of
+// another character. Paths read from data files are decoded from CP932 first,
+// so the trail byte 5C of "ソ" (83 5C) or "表" (95 5C) never gets here as a
+// separator.
 std::string NativePath(std::u16string_view path) {
     std::string native = encoding::Utf16ToUtf8(path);
     for (char& c : native)
