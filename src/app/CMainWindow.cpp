@@ -57,6 +57,7 @@ CMainWindow::~CMainWindow() {
     // Stops the frame timer (joining its thread) and waits for the GPU
     // before the view, its renderer and its scene are freed.
     m_view.reset();
+    m_sound.reset();
     m_buttonClose.reset();
     m_buttonMaximize.reset();
     m_buttonMinimize.reset();
@@ -70,13 +71,14 @@ bool CMainWindow::Initialize() {
     // The 3D view with its renderer, registry and camera, in the view
     // rectangle for the restored size; the camera takes the window's aspect.
     CreateView();
-    // Then the sound manager and its three sounds.
+    CreateSound();
     m_dibWidth = m_screenWidth;
     m_dibHeight = m_screenHeight;
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
     // A button that could not be made is missing from the bar; the rest still works.
     CreateButtons();
     // The scene script builds the world here; then the music starts.
+    StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.
     if (m_view) m_view->StartFrameTimer();
@@ -94,6 +96,24 @@ bool CMainWindow::CreateMainWindow() {
     if (!window::IsWindow(m_hWnd)) return false;
     window::SetUserData(m_hWnd, this);
     return true;
+}
+
+// Without a device, or without a file, a sound does not load and the game
+// runs without it: every later call for its id does nothing.
+void CMainWindow::CreateSound() {
+    m_sound = std::make_unique<CSoundManager>();
+    m_sound->Init(m_hWnd);
+    m_sound->Load(u"sound/ukiukilalala.mp3", SOUND_MUSIC);
+    m_sound->Load(u"sound/SE1.mp3", SOUND_ATTACK);
+    m_sound->Load(u"sound/SE2.mp3", SOUND_KNOCKDOWN);
+    for (std::int32_t id : {SOUND_MUSIC, SOUND_ATTACK, SOUND_KNOCKDOWN}) m_sound->SetVolume(id, 1.0);
+}
+
+void CMainWindow::StartMusic() {
+    m_sound->SetLoop(SOUND_MUSIC, 1);
+    m_sound->SetLoop(SOUND_ATTACK, 0);
+    m_sound->SetLoop(SOUND_KNOCKDOWN, 0);
+    m_sound->Play(SOUND_MUSIC);
 }
 
 void CMainWindow::CreateView() {

@@ -19,6 +19,8 @@
 #include "app/CConfig.h"
 #include "app/CDispWindow.h"
 #include "app/CCustomButton.h"
+#include "audio/CSoundManager.h"
+#include "audio/SoundIds.h"
 #include "core/CText.h"
 #include "platform/bitmap.h"
 #include "platform/text.h"
@@ -51,7 +53,9 @@ public:
     // The 3D view: renderer, registry, camera and frame timer. It goes first
     // when the application ends, so that no tick outlives what it uses.
     std::unique_ptr<CDispWindow> m_view;
-    // The sound manager (m_sound) is owned here too, once it exists.
+    // The sound manager and its three sounds; it goes after the view, whose
+    // frame tick plays the effects, and closes its workers and the device.
+    std::unique_ptr<CSoundManager> m_sound;
     std::unique_ptr<CButtonClose> m_buttonClose;
     std::unique_ptr<CButtonMinimize> m_buttonMinimize;
     std::unique_ptr<CButtonMaximize> m_buttonMaximize;
@@ -96,6 +100,8 @@ private:
     bool CreateButtons();
     void PlaceButtons(std::int32_t width);
     void CreateView();
+    void CreateSound();
+    void StartMusic();
     // Moves the view into its rectangle for a window of width x height.
     void PlaceView(std::int32_t width, std::int32_t height);
     void OnLButtonDown(platform::window::CPoint point);
