@@ -1,0 +1,240 @@
+// The game's generated sounds (tools/assetgen) as the game plays them: each
+// file is loaded by the sound manager under the game's id and decoded by its
+// MP3 player, pass after pass as the streaming worker does. Checked: the
+// generator gives the same bytes every time; each sound's length, level and
+// character; and that the music's end joins its start without a step and on
+// the beat.
+#include "SoundTestSession.h"
+#include "audio/CMp3Player.h"
+#include "sounds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int FULL_SCALE = 32767;
+
+const std::vector<assetgen::CSoundFile>& Generated() {
+    static const std::vector<assetgen::CSoundFile> files = assetgen::GenerateSounds();
+    return files;
+}
+
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// One pass of the player's data: Decode in the worker's chunks of 16 frames
+// until it gives nothing more.
+std::vector<std::int16_t> DecodePass(CMp3Player& player) {
+    std::vector<std::int16_t> pcm;
+    std::vector<std::uint8_t> chunk(16 * player.m_unitBytes);
+    for (;;) {
+        std::uint32_t produced = player.Decode(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+        if (produced == 0) break;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(chunk.data());
+        pcm.insert(pcm.end(), samples, samples + produced / 2);
+    }
+    return pcm;
+}
+
+struct CSpan {
+    std::size_t m_first = 0, m_last = 0;  // frames, inclusive
+    double Seconds() const { return static_cast<double>(m_last - m_first + 1) / assetgen::SOUND_RATE; }
+};
+// From the first to the last frame louder than -50 dB of full scale.
+CSpan AudibleSpan(const std::vector<std::int16_t>& stereo) {
+    constexpr int THRESHOLD = FULL_SCALE / 316;
+    CSpan span;
+    bool found = false;
+    for (std::size_t i = 0; i < stereo.size(); ++i) {
+        if (std::abs(stereo[i]) <= THRESHOLD) continue;
+        if (!found) span.m_first = i / 2;
+        span.m_last = i / 2;
+        found = true;
+    }
+    return span;
+}
+
+int Peak(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames) {
+    int peak = 0;
+    for (std::size_t i = firstFrame * 2; i < (firstFrame + frames) * 2 && i < stereo.size(); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(stereo[i])));
+    return peak;
+}
+
+// The largest step between neighbouring samples of either channel.
+int LargestStep(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames) {
+    int step = 0;
+    for (std::size_t i = firstFrame * 2 + 2; i < (firstFrame + frames) * 2 && i < stereo.size(); ++i)
+        step = std::max(step, std::abs(stereo[i] - stereo[i - 2]));
+    return step;
+}
+
+// Root-mean-square of one channel (0 left, 1 right, 2 both) over frames.
+double ChannelRms(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames, int channel) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t f = firstFrame; f < firstFrame + frames && 2 * f + 1 < stereo.size(); ++f) {
+        for (int c = 0; c < 2; ++c) {
+            if (channel != 2 && c != channel) continue;
+            double value = stereo[2 * f + static_cast<std::size_t>(c)];
+            sum += value * value;
+            ++count;
+        }
+    }
+    return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+// The left channel through two one-pole low-passes in a row.
+std::vector<double> LowPassedLeft(const std::vector<std::int16_t>& stereo, double cutoff) {
+    const double a = 1 - std::exp(-2 * tone::PI * cutoff / assetgen::SOUND_RATE);
+    std::vector<double> low(stereo.size() / 2);
+    double low1 = 0, low2 = 0;
+    for (std::size_t f = 0; f < low.size(); ++f) {
+        low1 += a * (stereo[2 * f] - low1);
+        low2 += a * (low1 - low2);
+        low[f] = low2;
+    }
+    return low;
+}
+
+// Share of the energy of the left channel below a frequency.
+double LowShare(const std::vector<std::int16_t>& stereo, std::size_t firstFrame, std::size_t frames, double cutoff) {
+    std::vector<double> low = LowPassedLeft(stereo, cutoff);
+    double lowEnergy = 0, energy = 0;
+    for (std::size_t f = firstFrame; f < firstFrame + frames && f < low.size(); ++f) {
+        lowEnergy += low[f] * low[f];
+        energy += double(stereo[2 * f]) * stereo[2 * f];
+    }
+    return energy > 0 ? lowEnergy / energy : 0.0;
+}
+
+// Loudness of the left channel above a frequency, in windows of frames.
+std::vector<double> HighEnvelope(const std::vector<std::int16_t>& stereo, double cutoff, std::size_t first,
+                                 std::size_t last, std::size_t window) {
+    std::vector<double> low = LowPassedLeft(stereo, cutoff);
+    std::vector<double> envelope;
+    for (std::size_t at = first; at + window <= last && at + window <= low.size(); at += window) {
+        double sum = 0;
+        for (std::size_t f = at; f < at + window; ++f) sum += (stereo[2 * f] - low[f]) * (stereo[2 * f] - low[f]);
+        envelope.push_back(std::sqrt(sum / static_cast<double>(window)));
+    }
+    return envelope;
+}
+
+class GeneratedSounds : public ::testing::Test {
+protected:
+    // The three files loaded as the game loads them: music 1, swing 2, knock-down 3.
+    CMp3Player& Load(std::int32_t id) {
+        const assetgen::CSoundFile& file = Generated()[static_cast<std::size_t>(id - 1)];
+        std::string name = file.m_path.substr(file.m_path.find('/') + 1);
+        EXPECT_TRUE(m_session.Manager().Load(m_session.File(name, AsString(file.m_bytes)), id)) << name;
+        CSoundEntry* entry = m_session.Manager().Find(id);
+        EXPECT_NE(entry, nullptr);
+        return *static_cast<CMp3Player*>(entry->m_player);
+    }
+
+    CSoundTestSession m_session;
+};
+
+TEST(SoundGenerator, GivesTheSameBytesEveryTime) {
+    const std::vector<assetgen::CSoundFile>& first = Generated();
+    const std::vector<assetgen::CSoundFile> second = assetgen::GenerateSounds();
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 3u);
+    const char* paths[] = {"sound/ukiukilalala.mp3", "sound/SE1.mp3", "sound/SE2.mp3"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first[i].m_path, paths[i]);
+        EXPECT_FALSE(first[i].m_bytes.empty()) << paths[i];
+        EXPECT_TRUE(first[i].m_bytes == second[i].m_bytes) << paths[i];
+    }
+}
+
+TEST_F(GeneratedSounds, LoadAsPlainMpeg1StereoWithTheirLengthAndLevel) {
+    struct CCase {
+        std::int32_t m_id;
+        double m_minSeconds, m_maxSeconds;  // of the audible part
+        double m_minRms;                    // over the audible part, of full scale
+    };
+    const CCase cases[] = {
+        {1, 30.0, 60.0, 0.06},
+        {2, 0.3, 0.5, 0.06},
+        {3, 0.5, 1.0, 0.06},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(Generated()[static_cast<std::size_t>(c.m_id - 1)].m_path);
+        CMp3Player& player = Load(c.m_id);
+        // The first frame header (the Info frame) describes the audio that follows.
+        EXPECT_EQ(player.m_stream.m_version, 1);
+        EXPECT_EQ(player.m_stream.m_sampleRate, 44100);
+        EXPECT_EQ(player.m_stream.m_channels, 2);
+        EXPECT_EQ(player.m_stream.m_bitRate, 128);
+        EXPECT_EQ(player.m_restartOffset, 12u) << "no ID3 tag";
+
+        std::vector<std::int16_t> pcm = DecodePass(player);
+        CSpan span = AudibleSpan(pcm);
+        EXPECT_GE(span.Seconds(), c.m_minSeconds);
+        EXPECT_LE(span.Seconds(), c.m_maxSeconds);
+        int peak = Peak(pcm, 0, pcm.size() / 2);
+        EXPECT_LT(peak, FULL_SCALE * 95 / 100) << "clipping";
+        EXPECT_GT(peak, FULL_SCALE / 2) << "too quiet";
+        EXPECT_GT(ChannelRms(pcm, span.m_first, span.m_last - span.m_first + 1, 2), c.m_minRms * FULL_SCALE);
+    }
+}
+
+TEST_F(GeneratedSounds, MusicLoopJoinsWithoutAStepAndOnTheBeat) {
+    CMp3Player& player = Load(1);
+    std::vector<std::int16_t> pass = DecodePass(player);
+    // A loop restarts the file with a fresh decoder: every pass is the same.
+    player.Restart();
+    std::vector<std::int16_t> next = DecodePass(player);
+    ASSERT_EQ(pass.size(), next.size());
+    EXPECT_TRUE(pass == next);
+
+    // A pass is exactly the 24 bars, so the beat goes on across the join.
+    const std::size_t frames = pass.size() / 2;
+    EXPECT_EQ(frames, static_cast<std::size_t>(assetgen::TUNE_PASS_SAMPLES));
+
+    // Around the join (the end of one pass, then the start of the next):
+    // near-silence where the two meet, and no step in the fades on either side.
+    std::vector<std::int16_t> join(pass.end() - 2 * 2000, pass.end());
+    join.insert(join.end(), next.begin(), next.begin() + 2 * 1600);
+    EXPECT_LT(Peak(join, 2000 - 600, 600 + 1000), FULL_SCALE / 200) << "sound at the join itself";
+    EXPECT_LT(std::abs(pass[pass.size() - 2] - next[0]), FULL_SCALE / 200);
+    EXPECT_LT(LargestStep(join, 0, 3600), FULL_SCALE / 20);
+    // The first downbeat follows the join closely: the music is not padded with a gap.
+    const std::size_t downbeatWindow = assetgen::SOUND_RATE / 20;
+    EXPECT_GT(Peak(next, 1600, downbeatWindow), FULL_SCALE / 4);
+}
+
+TEST_F(GeneratedSounds, SwingSweepsAcrossAndKnockDownThudsThenWobbles) {
+    std::vector<std::int16_t> swing = DecodePass(Load(2));
+    CSpan swingSpan = AudibleSpan(swing);
+    const std::size_t third = (swingSpan.m_last - swingSpan.m_first) / 3;
+    // The whoosh moves from left to right with the stick, and is air, not a rumble.
+    EXPECT_GT(ChannelRms(swing, swingSpan.m_first, third, 0), 1.4 * ChannelRms(swing, swingSpan.m_first, third, 1));
+    EXPECT_GT(ChannelRms(swing, swingSpan.m_last - third, third, 1), 1.4 * ChannelRms(swing, swingSpan.m_last - third, third, 0));
+    EXPECT_LT(LowShare(swing, swingSpan.m_first, swingSpan.m_last - swingSpan.m_first, 200), 0.3);
+
+    std::vector<std::int16_t> thud = DecodePass(Load(3));
+    CSpan thudSpan = AudibleSpan(thud);
+    const std::size_t hit = static_cast<std::size_t>(0.06 * assetgen::SOUND_RATE);
+    EXPECT_GT(LowShare(thud, thudSpan.m_first, hit, 200), 0.5) << "the thump is low";
+    // The boing wobbles: its tone opens and closes again and again, so the
+    // loudness of its upper partials, in 20 ms steps, swells and sags (a
+    // plain decay has no swell at all).
+    std::vector<double> envelope =
+        HighEnvelope(thud, 1000, thudSpan.m_first + 8 * hit / 3, thudSpan.m_last, assetgen::SOUND_RATE / 50);
+    int peaks = 0;
+    for (std::size_t i = 3; i + 3 < envelope.size(); ++i) {
+        const double top = *std::max_element(envelope.begin() + static_cast<std::ptrdiff_t>(i - 2), envelope.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        const double before = *std::min_element(envelope.begin() + static_cast<std::ptrdiff_t>(i - 3), envelope.begin() + static_cast<std::ptrdiff_t>(i));
+        const double after = *std::min_element(envelope.begin() + static_cast<std::ptrdiff_t>(i + 1), envelope.begin() + static_cast<std::ptrdiff_t>(i + 4));
+        peaks += envelope[i] == top && envelope[i] > 1.15 * before && envelope[i] > 1.15 * after;
+    }
+    EXPECT_GE(peaks, 4);
+}
+
+}  // namespace
