@@ -157,20 +157,96 @@ int32_t RequireIntAttribute(pugi::xml_node element, const char* name) {
 
 int32_t ParseIntText(std::string_view text) { return numbers::ParseInt(text); }
 
-void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) {
+// The number parsers read a plain decimal in one pass and take the token as
+// ended when white space (or the text's end) follows; any other token is
+// delimited first and read by the general conversion, exactly as the model
+// readers read it.
+template <class T, class TFast, class TGeneral>
+[[gnu::always_inline]] inline void ScanNumbers(std::string_view text, int64_t limit, TFast fast, TGeneral general,
+                                               std::vector<T>& out) {
     ReserveFor(out, text, limit);
-    ForEachToken(text, limit, [&](const char* p, const char* end) { out.push_back(numbers::ReadFloatToken(p, end)); });
+    const char* end = text.data() + text.size();
+    int64_t taken = 0;
+    for (const char* p = SkipWhiteSpace(text.data(), end); p < end && taken < limit; p = SkipWhiteSpace(p, end), ++taken) {
+        const char* next = p;
+        T value{};
+        if (fast(next, end, value) && (next == end || IsWhiteSpace(*next))) {
+            out.push_back(value);
+            p = next;
+            continue;
+        }
+        const char* tokenEnd = TokenEnd(p, end);
+        out.push_back(general(p, tokenEnd));
+        p = tokenEnd;
+    }
+}
+
+// Appends the run of digits at p to `digits`; the number of digits read.
+[[gnu::always_inline]] inline int64_t ReadDigits(const char*& p, const char* end, uint64_t& digits) {
+    const char* start = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+    return p - start;
+}
+
+// Plain decimals ("-0.123456", "12", ".5") by the exact rule of the model
+// readers' fast path (core/NumberScan.h): with at most 19 digits, a value
+// below 2^53 and at most 22 fraction digits, digits / 10^k is one correctly
+// rounded division and equals what strtod gives. Written for the short numbers
+// of exported documents: plain digit loops and no branch on the sign.
+[[gnu::always_inline]] inline bool ParseShortDecimal(const char*& pos, const char* end, float& value) {
+    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double SIGNS[] = {1.0, -1.0};
+    const char* p = pos;
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int64_t count = ReadDigits(p, end, digits);
+    int64_t fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        fraction = ReadDigits(p, end, digits);
+        count += fraction;
+    }
+    if (count == 0 || count > 19 || fraction > 22 || digits > (uint64_t{1} << 53)) return false;
+    value = static_cast<float>(static_cast<double>(digits) / POWERS_OF_TEN[fraction] * SIGNS[negative]);
+    pos = p;
+    return true;  // a following 'e' or other letter is not white space: the general conversion takes the token
+}
+
+void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) {
+    ScanNumbers<float>(
+        text, limit, [](const char*& p, const char* end, float& value) { return ParseShortDecimal(p, end, value); },
+        [](const char* p, const char* end) { return numbers::ReadFloatToken(p, end); }, out);
+}
+
+// Index lists are almost all short unsigned numbers, which a plain digit loop
+// reads fastest; up to nine digits (no overflow possible) after an optional
+// '-', else the general conversion decides.
+[[gnu::always_inline]] inline bool ParseShortIndex(const char*& pos, const char* end, int32_t& value) {
+    const char* p = pos;
+    bool negative = p < end && *p == '-';
+    p += negative;
+    const char* digits = p;
+    uint32_t magnitude = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) magnitude = magnitude * 10 + static_cast<uint32_t>(*p++ - '0');
+    if (p == digits || p - digits > 9) return false;
+    value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+    pos = p;
+    return true;
 }
 
 void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
-    ReserveFor(out, text, limit);
-    ForEachToken(text, limit, [&](const char* p, const char* end) { out.push_back(numbers::ReadIntToken(p, end)); });
+    ScanNumbers<int32_t>(
+        text, limit, [](const char*& p, const char* end, int32_t& value) { return ParseShortIndex(p, end, value); },
+        [](const char* p, const char* end) { return numbers::ReadIntToken(p, end); }, out);
 }
 
 int ParseFloatsInto(std::string_view text, float* values, int count) {
-    int read = 0;
-    ForEachToken(text, count, [&](const char* p, const char* end) { values[read++] = numbers::ReadFloatToken(p, end); });
-    return read;
+    std::vector<float> numbers;
+    ParseFloatList(text, count, numbers);
+    std::copy(numbers.begin(), numbers.end(), values);
+    return static_cast<int>(numbers.size());
 }
 
 void SplitNames(std::string_view text, int64_t limit, std::vector<std::string_view>& out) {

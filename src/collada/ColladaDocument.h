@@ -53,7 +53,14 @@ public:
     // Reserves `bytes` of the budget, or stops the import.
     void Charge(int64_t bytes);
 
+    // Number lists that live only while one record is built: emptied and
+    // handed out again, so the large lists of a mesh reuse one buffer.
+    std::vector<float>& EmptyFloatScratch() { m_floatScratch.clear(); return m_floatScratch; }
+    std::vector<int32_t>& EmptyIntScratch() { m_intScratch.clear(); return m_intScratch; }
+
 private:
+    std::vector<float> m_floatScratch;
+    std::vector<int32_t> m_intScratch;
     std::vector<char> m_buffer;  // the file; the document's texts live in it
     pugi::xml_document m_document;
     int64_t m_budget = 0;

@@ -56,7 +56,7 @@ void ReadSource(CColladaDocument& document, CGeometry& geometry, pugi::xml_node 
     int32_t stride = FindAttribute(accessor, "stride", strideText) ? ParseIntText(strideText) : 0;
 
     std::string scratch;
-    std::vector<float> values;
+    std::vector<float>& values = document.EmptyFloatScratch();
     ParseFloatList(ElementText(floatArray, scratch), count, values);
     if (isPosition) geometry.m_vertexCount = stride > 0 ? static_cast<int32_t>(values.size() / stride) : 0;
     PackValues(document, *array, values, stride);
@@ -131,7 +131,7 @@ void ReadPrimitive(CColladaDocument& document, CGeometry& geometry, pugi::xml_no
     CCornerLayout layout = ReadInputs(primitive, *polygons);
     RequireAttribute(primitive, "count");
     std::string scratch;
-    std::vector<int32_t> indices;
+    std::vector<int32_t>& indices = document.EmptyIntScratch();
     ParseIntList(ElementText(RequireSingle(primitive, PRIMITIVE_INDICES), scratch), INT64_MAX, indices);
     SplitCorners(document, indices, layout, *polygons);
     geometry.m_polygons->AppendPointer(polygons.release());
