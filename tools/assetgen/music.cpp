@@ -394,7 +394,7 @@ std::vector<std::int16_t> MakeTunePass() {
     mix.Mix(bass, 0.34f);
     mix.Mix(ukulele, 0.16f);
     mix.Mix(drums, 0.55f);
-    return ToPcm16(mix, 0.79f);
+    return ToPcm16(mix, 0.6f);
 }
 
 }  // namespace assetgen

@@ -79,7 +79,7 @@ std::vector<std::int16_t> MakeKnockDownThud() {
         const float mono = static_cast<float>(0.9 * thump + 0.6 * impact + boing);
         track.Add(static_cast<std::int64_t>(i), mono, PanGains(0.0f));
     }
-    return ToPcm16(track, 0.8f);
+    return ToPcm16(track, 0.75f);
 }
 
 }  // namespace assetgen

@@ -10,6 +10,11 @@
 // - "SE2.mp3", the enemy knocked down: a low thump and a comic, wobbling
 //   "boing" (0.85 s).
 //
+// The game plays all three at full volume, music and effects together, so
+// the music peaks lower (60 % of full scale, against 70-75 % for the
+// effects): a swing or a knock-down stands out over it, and their sum seldom
+// reaches full scale.
+//
 // Each sound comes first as PCM (interleaved 16-bit stereo at 44100 Hz),
 // then as the bytes of its file; the same bytes on every run.
 #pragma once
