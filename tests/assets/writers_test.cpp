@@ -145,25 +145,32 @@ TEST(WriteColliderFile, EveryColliderFixtureReadsBackTheSame) {
     }
 }
 
-// Each clip fixture is read into the small model (named as the clip wants),
-// written, and read into a second copy of that model.
+// Each clip fixture is read into a model (renamed as the clip wants where
+// needed), written, and read into a second copy of that model.
 TEST(WriteAnimationFile, EveryClipFixtureReadsBackTheSame) {
     CTempDir dir;
-    const std::pair<const char*, const char16_t*> fixtures[] = {
-        {"walk.ani", u"model1"}, {"loose_keys.ani", u"model1"}, {"other_model.ani", u"model2"}};
+    struct Case {
+        const char* clip;
+        const char* model;
+        const char16_t* modelId;  // null: the model's own
+    };
+    const Case fixtures[] = {{"walk.ani", "small_model.mdl", nullptr},
+                             {"loose_keys.ani", "small_model.mdl", nullptr},
+                             {"other_model.ani", "small_model.mdl", u"model2"},
+                             {"cp932_names.ani", "cp932_names.mdl", nullptr}};
     ASSERT_THAT(FixturesEndingIn(".ani"), SizeIs(std::size(fixtures)));
-    for (auto [name, modelId] : fixtures) {
-        SCOPED_TRACE(name);
+    for (const Case& c : fixtures) {
+        SCOPED_TRACE(c.clip);
         CModelData original;
         CModelData copy;
         for (CModelData* model : {&original, &copy}) {
-            ASSERT_TRUE(ReadModelFile(model, FixturePath("small_model.mdl")));
-            model->m_modelId.Assign(modelId);
+            ASSERT_TRUE(ReadModelFile(model, FixturePath(c.model)));
+            if (c.modelId) model->m_modelId.Assign(c.modelId);
         }
-        ASSERT_TRUE(ReadAnimationFile(&original, FixturePath(name)));
+        ASSERT_TRUE(ReadAnimationFile(&original, FixturePath(c.clip)));
         const CAnimation* clip = original.m_animations->PointerAt<CAnimation>(original.m_animations->m_count - 1);
         CWriteNotes notes;
-        std::u16string written = (dir / name).u16string();
+        std::u16string written = (dir / c.clip).u16string();
         ASSERT_TRUE(WriteAnimationFile(original, *clip, written, &notes));
         EXPECT_THAT(notes.m_messages, IsEmpty()) << Joined(notes);
         ASSERT_TRUE(ReadAnimationFile(&copy, written));
@@ -280,6 +287,56 @@ TEST(WriteModelFile, ImportedModelReadsBackWithItsNamesMadeWritable) {
     }
     EXPECT_GT(lines, 1u);
     EXPECT_NE(FileText(dir / "m.ani").find("KEY_TIME", FileText(dir / "m.ani").find("KEY_TIME") + 1), std::string::npos);
+}
+
+// Two-byte CP932 characters whose second byte is '[', ']' or '\\' (ソ ー ゾ 表)
+// are written as they are and read back whole wherever a name stands.
+TEST(WriteModelFile, Cp932NamesWhoseTrailBytesLookLikeSeparators) {
+    CTempDir dir;
+    const std::u16string name = u"ソーゾ表";
+    CModelData model;
+    model.m_modelId.Assign(name);
+    CMaterial* material = new CMaterial();
+    material->m_name.Assign(name);
+    material->m_textureName.Assign(name);
+    model.m_materials->AppendPointer(material);
+    CTexture* texture = new CTexture();
+    texture->m_id.Assign(name);
+    texture->m_fileName.Assign(name + u".png");
+    model.m_textures->AppendPointer(texture);
+    CGeometry* geometry = new CGeometry();
+    geometry->m_id.Assign(name);
+    CPolygonData* polygons = new CPolygonData();
+    polygons->m_materialId.Assign(name);
+    polygons->m_vertexSourceId.Assign(name);
+    CText id;
+    id.Assign(name);
+    polygons->AppendTexcoordSourceId(id);
+    geometry->m_polygons->AppendPointer(polygons);
+    model.m_geometries->AppendPointer(geometry);
+    CBone* bone = new CBone();
+    bone->m_name.Assign(name);
+    bone->m_id.Assign(name);
+    model.m_bones->AppendPointer(bone);
+    model.m_boneRoots->AppendPointer(bone);
+    CAnimation* clip = new CAnimation();
+    clip->m_id.Assign(name);
+    CAnimationTrack* track = new CAnimationTrack();
+    track->m_target.Assign(name);
+    track->m_bone = bone;
+    clip->m_tracks->AppendPointer(track);
+    model.m_animations->AppendPointer(clip);
+
+    CWriteNotes notes;
+    ASSERT_TRUE(WriteModelFile(model, (dir / "m.mdl").u16string(), &notes));
+    ASSERT_TRUE(WriteAnimationFile(model, *clip, (dir / "m.ani").u16string(), &notes));
+    EXPECT_THAT(notes.m_messages, IsEmpty()) << Joined(notes);
+    CModelData copy;
+    ASSERT_TRUE(ReadModelFile(&copy, (dir / "m.mdl").u16string()));
+    ASSERT_TRUE(ReadAnimationFile(&copy, (dir / "m.ani").u16string()));
+    CModelDifferences differences;
+    differences.Models(model, copy);
+    EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
 }
 
 TEST(WriteModelFile, NotesWhatTheFormatCannotHold) {

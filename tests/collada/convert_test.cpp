@@ -92,6 +92,27 @@ TEST(QuellaretConvert, EveryModelFixtureConverts) {
     }
 }
 
+// Names from a UTF-8 document reach the game's CP932 files intact.
+TEST(QuellaretConvert, JapaneseNamesSurvive) {
+    CTempDir dir;
+    std::filesystem::path document = dir.Write("\xe3\x81\xbe\xe3\x81\xb6.dae",  // まぶ.dae
+        "<COLLADA><library_images><image id=\"\xe8\x82\x8c\"><init_from>\xe8\x82\x8c.png</init_from></image>"
+        "</library_images><library_visual_scenes><visual_scene>"
+        "<node id=\"\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xbe\" type=\"JOINT\"/>"  // ソーゾ: trail bytes \\ [ ]
+        "</visual_scene></library_visual_scenes></COLLADA>");
+    CModelData imported;
+    ASSERT_TRUE(collada::ImportCollada(&imported, document.u16string()));
+    EXPECT_EQ(imported.m_modelId.View(), u"まぶ");
+    ASSERT_EQ(Convert(Quoted(document) + " " + Quoted(dir / "m.mdl") + " --anim " + Quoted(dir / "m.ani")), 0);
+    CModelData converted;
+    ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "m.mdl").u16string()));
+    ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "m.ani").u16string()));
+    CModelDifferences differences;
+    differences.Models(imported, converted);
+    EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+    EXPECT_EQ(converted.m_boneRoots->PointerAt<CBone>(0)->m_id.View(), u"ソーゾ");
+}
+
 TEST(QuellaretConvert, CommandLineAndFailures) {
     CTempDir dir;
     const std::string strip = Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae");
