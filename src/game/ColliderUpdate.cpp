@@ -89,6 +89,36 @@ void TransformVertex(const CColliderVertex& in, const CShapeTransform& t, CColli
     std::copy_n(normal, 3, out->m_normal);
 }
 
+// The common case of scenery: a mesh without weights. Every record goes
+// through the two combined matrices, written out so that the loop stays
+// free of calls; positions carry w = 1, normals w = 0.
+void MoveRigidMesh(CCollider& collider, const CShapeTransform& t, CBoundsBuilder* bounds) {
+    const float* m = t.m_bindWorld.m_elements;
+    const float* r = t.m_bindRotation.m_elements;
+    float lo[3] = {bounds->m_min[0], bounds->m_min[1], bounds->m_min[2]};
+    float hi[3] = {bounds->m_max[0], bounds->m_max[1], bounds->m_max[2]};
+    float probe = 0.0f;
+    const CColliderVertex* in = collider.m_meshVertices;
+    CColliderVertex* out = collider.m_worldMeshVertices;
+    for (int32_t j = 0; j < collider.m_cornerCount; ++j) {
+        const float* p = in[j].m_position;
+        const float* n = in[j].m_normal;
+        for (int c = 0; c < 3; ++c) {
+            const float v = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
+            out[j].m_position[c] = v;
+            out[j].m_normal[c] = n[0] * r[c] + n[1] * r[4 + c] + n[2] * r[8 + c];
+            lo[c] = std::min(lo[c], v);
+            hi[c] = std::max(hi[c], v);
+            probe += v * 0.0f;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        bounds->m_min[c] = lo[c];
+        bounds->m_max[c] = hi[c];
+    }
+    bounds->m_probe += probe;
+}
+
 void UpdateCollider(CCollider& collider, const CShapeTransform& t, float scaleW, CBoundsBuilder* bounds) {
     const float r = collider.m_radius * scaleW;
     switch (collider.m_type) {
@@ -106,6 +136,10 @@ void UpdateCollider(CCollider& collider, const CShapeTransform& t, float scaleW,
             break;
         case COLLIDER_TYPE_MESH: {
             if (collider.m_meshVertices == nullptr || collider.m_worldMeshVertices == nullptr) break;
+            if (!t.m_mayBeSkinned) {
+                MoveRigidMesh(collider, t, bounds);
+                break;
+            }
             for (int32_t j = 0; j < collider.m_cornerCount; ++j) {
                 TransformVertex(collider.m_meshVertices[j], t, &collider.m_worldMeshVertices[j]);
                 bounds->Extend(collider.m_worldMeshVertices[j].m_position, 0.0f);

@@ -101,13 +101,19 @@ CVector3 Centroid(const CTriangle& triangle) {
 }
 
 // Within the triangle's edges, seen along `normal`: the three edge tests
-// agree strictly in sign.
+// agree in sign. A point on an edge counts as inside, so that a point on the
+// edge shared by two triangles of a mesh belongs to both rather than to
+// neither (a character standing exactly over an edge would otherwise fall
+// through the floor). A triangle without area contains nothing.
 bool InsideTriangle(CVector3 point, const CTriangle& triangle, CVector3 normal) {
     const CVector3* v = triangle.m_corners;
     const float s0 = Dot(Cross(v[1] - v[0], point - v[0]), normal);
     const float s1 = Dot(Cross(v[2] - v[1], point - v[1]), normal);
     const float s2 = Dot(Cross(v[0] - v[2], point - v[2]), normal);
-    return (s0 > 0.0f && s1 > 0.0f && s2 > 0.0f) || (s0 < 0.0f && s1 < 0.0f && s2 < 0.0f);
+    const bool allNonNegative = s0 >= 0.0f && s1 >= 0.0f && s2 >= 0.0f;
+    const bool allNonPositive = s0 <= 0.0f && s1 <= 0.0f && s2 <= 0.0f;
+    const bool allZero = s0 == 0.0f && s1 == 0.0f && s2 == 0.0f;
+    return (allNonNegative || allNonPositive) && !allZero;
 }
 
 // Distance of a point from the plane through the centroid with normal N.

@@ -69,7 +69,7 @@ bool SphereCapsule(CVector3 centreA, float rA, CVector3 b0, CVector3 b1, CContac
 bool CapsuleCapsule(CVector3 a0, CVector3 a1, CVector3 b0, CVector3 b1, float rB, CContact* out);
 
 // Sphere a against triangle b: hit when a's centre lies within the triangle's
-// edges (seen along its normal) and its distance d from the triangle's plane
+// edges or on one of them (seen along its normal) and its distance d from the triangle's plane
 // is below rA. Point: the centre moved by d along the normal; value d; normal:
 // the unit triangle normal. A triangle without a normal never hits.
 bool SphereTriangle(CVector3 centreA, float rA, const CTriangle& triangle, CContact* out);

@@ -77,15 +77,15 @@ inline CCollider* AddMesh(CColliderSet& set, const std::vector<CVector3>& corner
     return collider;
 }
 
-// A flat grid of 2 x cells x cells triangles from (x0, y0) to (x1, y1) at
-// height z, facing up.
-inline CCollider* AddGrid(CColliderSet& set, float x0, float y0, float x1, float y1, float z, int cells) {
+// A flat grid of 2 x cellsX x cellsY triangles from (x0, y0) to (x1, y1)
+// at height z, facing up.
+inline CCollider* AddGrid(CColliderSet& set, float x0, float y0, float x1, float y1, float z, int cellsX, int cellsY) {
     std::vector<CVector3> corners;
     std::vector<CVector3> normals;
-    const float dx = (x1 - x0) / static_cast<float>(cells);
-    const float dy = (y1 - y0) / static_cast<float>(cells);
-    for (int i = 0; i < cells; ++i) {
-        for (int j = 0; j < cells; ++j) {
+    const float dx = (x1 - x0) / static_cast<float>(cellsX);
+    const float dy = (y1 - y0) / static_cast<float>(cellsY);
+    for (int i = 0; i < cellsX; ++i) {
+        for (int j = 0; j < cellsY; ++j) {
             const float ax = x0 + dx * static_cast<float>(i);
             const float ay = y0 + dy * static_cast<float>(j);
             const CVector3 a{ax, ay, z}, b{ax + dx, ay, z}, c{ax + dx, ay + dy, z}, d{ax, ay + dy, z};

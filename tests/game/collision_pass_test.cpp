@@ -223,4 +223,18 @@ TEST_F(CollisionTest, MeshUsesCompleteTrianglesOnly) {
     ExpectVector(m_a->m_floorPoint, {0, 0, 0.5f});
 }
 
+// A point over the edge two triangles share, or over a corner of several,
+// stands on the mesh like any other.
+TEST_F(CollisionTest, SharedEdgesAndCornersCarryTheCharacter) {
+    CCharacterBase* floor = AddObject(m_registry, false, u"FLOOR", {0, 0, -0.5f});
+    AddGrid(Colliders(floor), -2, -2, 2, 2, 0, 2, 2);
+    for (CVector3 at : {CVector3{0, 0, 0}, CVector3{1, 1, 0}, CVector3{0.5f, 0, 0}, CVector3{0.3f, 0.7f, 0}}) {
+        m_a->m_currentRenderModel->m_position[0] = at.x;
+        m_a->m_currentRenderModel->m_position[1] = at.y;
+        Pass();
+        EXPECT_EQ(m_a->m_floorObject, floor) << at.x << ", " << at.y;
+        EXPECT_FLOAT_EQ(m_a->m_floorDepth, 0.5f);
+    }
+}
+
 }  // namespace

@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Centre in the plane", [](CContact* h) { return SphereTriangle({0, 0, 0}, 0.2f, FLAT, h); },
                  CContact{{0, 0, 0}, 0, {0, 0, 1}}},
         PairCase{"Too far above", [](CContact* h) { return SphereTriangle({0, 0, 0.3f}, 0.2f, FLAT, h); }, std::nullopt},
+        PairCase{"Centre above an edge", [](CContact* h) { return SphereTriangle({0, -1, 0.1f}, 0.2f, FLAT, h); },
+                 CContact{{0, -1, 0.2f}, 0.1f, {0, 0, 1}}},
         PairCase{"Beside the triangle", [](CContact* h) { return SphereTriangle({1.2f, 0, 0.1f}, 0.5f, FLAT, h); }, std::nullopt},
         PairCase{"No normal", [](CContact* h) { return SphereTriangle({0, 0, 0.1f}, 0.2f, NO_NORMAL, h); }, std::nullopt}),
     CaseName);
