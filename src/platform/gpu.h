@@ -4,7 +4,8 @@
 // more; no Vulkan type appears in this header.
 // - OpenDevice picks the device: the first GPU with a graphics queue, discrete
 //   before integrated (then any other kind), else a CPU device (Mesa
-//   lavapipe). QR_GPU_DEVICE=cpu in the environment forces the CPU device.
+//   lavapipe). QR_GPU_DEVICE=cpu in the environment forces the CPU device,
+//   QR_GPU_DEVICE=none acts as a machine without any.
 //   No usable device at all gives nullptr: the caller runs without pictures.
 // - Buffers live in host-visible memory and stay mapped for their life.
 // - Images are 2D with one mip: textures written directly from the CPU, and

@@ -178,6 +178,8 @@ bool ChooseDevice(CDeviceState& state, CCandidate& chosen) {
     vkEnumeratePhysicalDevices(state.m_instance, &count, devices.data());
     const char* forced = std::getenv("QR_GPU_DEVICE");
     bool cpuOnly = forced && std::strcmp(forced, "cpu") == 0;
+    // "none" plays a machine without any device (the picture stays black).
+    if (forced && std::strcmp(forced, "none") == 0) return false;
     bool found = false;
     for (VkPhysicalDevice device : devices) {
         CCandidate candidate;

@@ -244,9 +244,10 @@ TEST_F(MainWindowRun, ThePaintShowsBarFrameBackgroundAndTheDerivedTextColour) {
     Start();
     const std::uint32_t background = 0xFFDC2C0Au, bar = 0xFF1E3C5Au, text = 0xFF0E5E3Cu;
     // The view covers the background: shown, its picture is there (black
-    // until the first frame, then the cleared scene's grey).
+    // until the first frame, then the cleared scene's grey, or the back
+    // buffer's darker grey where the start directory has no shaders).
     std::uint32_t viewPixel = window::ReadScreen(m_app->m_hWnd).Pixel(m_app->m_windowWidth / 2, m_app->m_windowHeight / 2);
-    EXPECT_TRUE(viewPixel == 0xFF000000u || viewPixel == 0xFFCCCCCCu) << std::hex << viewPixel;
+    EXPECT_TRUE(viewPixel == 0xFF000000u || viewPixel == 0xFFCCCCCCu || viewPixel == 0xFF333333u) << std::hex << viewPixel;
     // Hidden, the main window's own paint shows beneath it.
     window::ShowWindow(m_app->m_view->m_hWnd, window::ShowCommand::Hide);
     gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);

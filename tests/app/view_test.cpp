@@ -1,0 +1,185 @@
+// The 3D view in-process under SDL's dummy video driver, on the real Vulkan
+// device: its camera and renderer, input dispatch to the scene objects, the
+// frame tick presenting into the window, and its orderly end.
+#include "app/CDispWindow.h"
+#include "game/CCharacterBase.h"
+#include "game/CModelRegistry.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "render/CCamera.h"
+#include "render/CRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build looks for use after free; the Vulkan driver keeps a few
+// allocations of its own until the process ends, which are not ours to free.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
+namespace window = platform::window;
+namespace input = platform::window::input;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A scene object that writes down every handler call it gets.
+class CRecorder : public CCharacterBase {
+public:
+    CRecorder(CDispWindow* view, std::vector<std::string>& log, std::string name)
+        : CCharacterBase(view), m_log(log), m_tag(std::move(name)) {}
+    void OnKeyDown(uint32_t key) override { m_log.push_back(m_tag + " down " + std::to_string(key)); }
+    void OnKeyUp(uint32_t key) override { m_log.push_back(m_tag + " up " + std::to_string(key)); }
+    void OnRButtonDown(uint32_t flags, int64_t point) override {
+        m_log.push_back(m_tag + " rdown " + std::to_string(point & 0xFFFFFFFF) + "," + std::to_string(point >> 32));
+    }
+    void OnRButtonUp(uint32_t flags, int64_t point) override { m_log.push_back(m_tag + " rup"); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::string m_tag;
+};
+
+class CViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+        m_messagesBefore = platform::gpu::ValidationMessageCount();
+        m_previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(QR_RUN_DIR);  // the shaders
+        m_session = std::make_unique<window::CSession>();
+        ASSERT_TRUE(m_session->IsOpen());
+        m_top = window::CreateTopLevel({u"view test", {0, 0, 800, 500}, nullptr, {}});
+        window::ShowWindow(m_top, window::ShowCommand::Show);
+        m_view = std::make_unique<CDispWindow>();
+        ASSERT_TRUE(m_view->Create(m_top, 4, 30, 792, 466));
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_session.reset();
+        unsetenv("QR_GPU_DEVICE");
+        std::filesystem::current_path(m_previousDir);
+        EXPECT_EQ(platform::gpu::ValidationMessageCount(), m_messagesBefore);
+    }
+    void AddObjects() {
+        m_view->m_registry->m_characters->PushBack(new CRecorder(m_view.get(), m_log, "player"));
+        m_view->m_registry->m_characters->PushBack(new CRecorder(m_view.get(), m_log, "enemy"));
+        m_view->m_registry->m_scenery->PushBack(new CRecorder(m_view.get(), m_log, "field"));
+    }
+    static void Pump() {
+        for (int i = 0; i < 5; ++i) window::PumpMessages();
+    }
+    std::uint32_t ViewCentre() {
+        Pump();
+        return window::ReadScreen(m_top).Pixel(400, 263);
+    }
+
+    std::unique_ptr<window::CSession> m_session;
+    window::Handle m_top = window::NO_WINDOW;
+    std::unique_ptr<CDispWindow> m_view;
+    std::vector<std::string> m_log;
+    std::filesystem::path m_previousDir;
+    std::uint32_t m_messagesBefore = 0;
+};
+
+}  // namespace
+
+TEST_F(CViewTest, CreateSetsUpTheCameraTheRendererAndAnEmptyRegistry) {
+    const CCamera& cam = *m_view->m_camera;
+    EXPECT_EQ(cam.m_width, 1920);
+    EXPECT_EQ(cam.m_height, 1080);
+    EXPECT_FLOAT_EQ(cam.m_aspect, 1920.0f / 1080.0f);
+    EXPECT_FLOAT_EQ(cam.m_fovDegrees, 45.0f);
+    EXPECT_FLOAT_EQ(cam.m_targetLift, 0.2f);
+    EXPECT_EQ((std::vector<float>(cam.m_lightPos, cam.m_lightPos + 3)), (std::vector<float>{-15, 15, 15}));
+    EXPECT_EQ(m_view->m_frameStep, 8);
+    EXPECT_TRUE(m_view->m_renderer->HasDevice());
+    EXPECT_EQ(m_view->m_renderer->m_renderWidth, 1920);
+    EXPECT_EQ(m_view->m_registry->m_renderer, m_view->m_renderer.get());
+    EXPECT_EQ(m_view->m_registry->m_view, m_view.get());
+    EXPECT_EQ(m_view->m_registry->m_characters->m_count, 0);
+    EXPECT_TRUE(window::IsVisible(m_view->m_hWnd));
+    EXPECT_EQ(window::GetWindowRect(m_view->m_hWnd), (platform::gdi::CRect{4, 30, 792, 466}));
+}
+
+TEST_F(CViewTest, KeysAndButtonsReachEveryCharacterThenEverySceneryObject) {
+    AddObjects();
+    ASSERT_TRUE(input::PushMouseMove(m_top, {400, 200}));  // the focus follows the mouse into the view
+    Pump();
+    EXPECT_EQ(window::GetFocus(), m_view->m_hWnd);
+    ASSERT_TRUE(input::PushKey(m_top, window::KEY_UP, true));
+    ASSERT_TRUE(input::PushKey(m_top, window::KEY_UP, false));
+    Pump();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"player down 38", "enemy down 38", "field down 38", "player up 38",
+                                               "enemy up 38", "field up 38"}));
+    m_log.clear();
+    // A right click captures the mouse until the release; the point is in view coordinates.
+    ASSERT_TRUE(input::PushMouseButton(m_top, {104, 80}, input::MouseButton::Right, true));
+    Pump();
+    EXPECT_EQ(window::GetCapture(), m_view->m_hWnd);
+    ASSERT_TRUE(input::PushMouseButton(m_top, {104, 80}, input::MouseButton::Right, false));
+    Pump();
+    EXPECT_EQ(window::GetCapture(), window::NO_WINDOW);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"player rdown 100,50", "enemy rdown 100,50", "field rdown 100,50",
+                                               "player rup", "enemy rup", "field rup"}));
+}
+
+TEST_F(CViewTest, TicksPresentTheClearedSceneScaledIntoTheViewAndTheTimerKeepsThemComing) {
+    EXPECT_EQ(ViewCentre(), 0xFF000000u) << "black before the first frame";
+    m_view->OnFrame();
+    EXPECT_EQ(ViewCentre(), 0xFFCCCCCCu);
+    std::atomic<int> logicRuns{0};
+    m_view->m_gameLogic = [&] { ++logicRuns; };
+    m_view->StartFrameTimer();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (logicRuns < 3 && std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        std::this_thread::sleep_for(5ms);
+    }
+    m_view->StopFrameTimer();
+    EXPECT_GE(logicRuns.load(), 3);
+    EXPECT_EQ(m_view->m_frameCount, static_cast<std::uint64_t>(logicRuns.load()) + 1);
+}
+
+TEST_F(CViewTest, ClosingDuringARunningTickWaitsForItAndNoTickRunsAfterwards) {
+    std::atomic<bool> inTick{false};
+    std::atomic<int> ticks{0};
+    m_view->m_gameLogic = [&] {
+        inTick = true;
+        std::this_thread::sleep_for(40ms);  // a slow tick: the close arrives in its middle
+        ++ticks;
+    };
+    m_view->StartFrameTimer();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!inTick && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(inTick);
+    m_view.reset();  // stops and joins the timer, waits for the GPU, frees renderer and scene
+    int afterClose = ticks.load();
+    EXPECT_GE(afterClose, 1) << "the running tick was finished, not cut off";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ticks.load(), afterClose);
+}
+
+TEST_F(CViewTest, WithoutAnyDeviceTheViewStaysBlackAndTheGameLogicStillRuns) {
+    m_view.reset();
+    setenv("QR_GPU_DEVICE", "none", 1);
+    m_view = std::make_unique<CDispWindow>();
+    m_view->Create(m_top, 4, 30, 792, 466);
+    EXPECT_FALSE(m_view->m_renderer->HasDevice());
+    int logicRuns = 0;
+    m_view->m_gameLogic = [&] { ++logicRuns; };
+    EXPECT_TRUE(m_view->OnFrame());
+    EXPECT_TRUE(m_view->OnFrame());
+    EXPECT_EQ(logicRuns, 2);
+    EXPECT_EQ(ViewCentre(), 0xFF000000u);
+}
