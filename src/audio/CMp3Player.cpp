@@ -68,20 +68,6 @@ std::uint32_t CMp3Player::Decode(std::uint8_t* dest, std::uint32_t bytes) {
     return total;
 }
 
-void CMp3Player::StartWorker() {
-    Wake();
-    m_worker = std::thread(&CSoundPlayer::RunWorker<CMp3Player>, this);
-}
-
-void CMp3Player::Restart() {
-    std::lock_guard<std::mutex> lock(m_streamMutex);
-    m_buffer->SetPosition(0);
-    Rewind();
-    m_passBytes = 0;
-    m_state = STATE_STARTING;
-    Wake();
-}
-
 void CMp3Player::ClearScratch() { std::fill(m_scratch.begin(), m_scratch.end(), 0); }
 
 bool CMp3Player::WriteChunk() {

@@ -39,11 +39,6 @@ public:
     bool Open(platform::sound::CDevice& device, std::u16string_view path);
     // Decodes the next audio into dest, at most bytes; 0 at the end of the data.
     std::uint32_t Decode(std::uint8_t* dest, std::uint32_t bytes);
-    // Starts the worker; the state must be starting.
-    void StartWorker();
-    // Play of a stopped sound: back to the restart offset, state starting.
-    void Restart();
-
 private:
     friend class CSoundPlayer;
     void Start();

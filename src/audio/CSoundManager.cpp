@@ -84,11 +84,11 @@ bool CSoundManager::Play(std::int32_t id) {
     std::int32_t state = player->m_state.load();
     bool wav = entry->m_kind == SOUND_KIND_WAV;
     if (state == STATE_STOPPED) {
-        if (wav) static_cast<CWavPlayer*>(player)->Restart();
-        else static_cast<CMp3Player*>(player)->Restart();
+        if (wav) CSoundPlayer::Restart(static_cast<CWavPlayer*>(player));
+        else CSoundPlayer::Restart(static_cast<CMp3Player*>(player));
     } else if (state == STATE_STARTING && !player->m_worker.joinable()) {
-        if (wav) static_cast<CWavPlayer*>(player)->StartWorker();
-        else static_cast<CMp3Player*>(player)->StartWorker();
+        if (wav) CSoundPlayer::StartWorker(static_cast<CWavPlayer*>(player));
+        else CSoundPlayer::StartWorker(static_cast<CMp3Player*>(player));
     }
     return true;
 }

@@ -78,6 +78,12 @@ public:
     // Closes the state, wakes the worker and waits for it to end.
     void Close();
 
+    // Starts the worker of a player of the given kind; the state must be starting.
+    template <class TPlayer> static void StartWorker(TPlayer* player);
+    // Play of a stopped sound: the file back to the start of the data, the
+    // play position to 0, and the state starting.
+    template <class TPlayer> static void Restart(TPlayer* player);
+
 protected:
     CSoundPlayer() = default;
     ~CSoundPlayer();
@@ -115,6 +121,20 @@ private:
     std::uint32_t m_drainEnd = 0;
     std::uint32_t m_drainRemaining = 0;
 };
+
+template <class TPlayer> void CSoundPlayer::StartWorker(TPlayer* player) {
+    player->Wake();
+    player->m_worker = std::thread(&CSoundPlayer::RunWorker<TPlayer>, player);
+}
+
+template <class TPlayer> void CSoundPlayer::Restart(TPlayer* player) {
+    std::lock_guard<std::mutex> lock(player->m_streamMutex);
+    player->m_buffer->SetPosition(0);
+    player->Rewind();
+    player->m_passBytes = 0;
+    player->m_state = audio::STATE_STARTING;
+    player->Wake();
+}
 
 template <class TPlayer> void CSoundPlayer::RunWorker(TPlayer* player) {
     while (true) {

@@ -31,24 +31,13 @@ bool CWavPlayer::Open(platform::sound::CDevice& device, std::u16string_view path
     m_format = std::move(wave.m_format);
     m_dataSize = wave.m_dataSize / format.m_blockAlign * format.m_blockAlign;  // whole blocks, so passes stay aligned
     m_restartOffset = wave.m_dataOffset;
-    m_bytesRead = 0;
     m_half = half;
-    return true;
+    return Rewind();
 }
 
-void CWavPlayer::StartWorker() {
-    Wake();
-    m_worker = std::thread(&CSoundPlayer::RunWorker<CWavPlayer>, this);
-}
-
-void CWavPlayer::Restart() {
-    std::lock_guard<std::mutex> lock(m_streamMutex);
-    m_buffer->SetPosition(0);
-    std::fseek(m_file.get(), static_cast<long>(m_restartOffset), SEEK_SET);
+bool CWavPlayer::Rewind() {
     m_bytesRead = 0;
-    m_passBytes = 0;
-    m_state = STATE_STARTING;
-    Wake();
+    return std::fseek(m_file.get(), static_cast<long>(m_restartOffset), SEEK_SET) == 0;
 }
 
 bool CWavPlayer::FillHalf(std::uint32_t offset, std::uint32_t* end) {
@@ -70,7 +59,7 @@ bool CWavPlayer::FillHalf(std::uint32_t offset, std::uint32_t* end) {
         if (++passes <= MAX_NOTIFIED_PASSES_PER_FILL) NotifyEnd();
         bool loops = m_loop.load() == 1 && m_passBytes > 0;
         m_passBytes = 0;
-        if (loops && std::fseek(m_file.get(), static_cast<long>(m_restartOffset), SEEK_SET) == 0) continue;
+        if (loops && Rewind()) continue;
         finished = true;
         break;
     }

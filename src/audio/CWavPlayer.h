@@ -31,13 +31,10 @@ public:
     // Opens the file and creates the buffer; false (and nothing kept) when the
     // file is no RIFF WAVE with "fmt " and "data", or its format cannot be played.
     bool Open(platform::sound::CDevice& device, std::u16string_view path);
-    // Starts the worker; the state must be starting.
-    void StartWorker();
-    // Play of a stopped sound: back to the restart offset, state starting.
-    void Restart();
-
 private:
     friend class CSoundPlayer;
+    // Moves the file to the restart offset for a new pass.
+    bool Rewind();
     void Start();
     void Refill();
     void ClearScratch() {}
