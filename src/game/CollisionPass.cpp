@@ -257,22 +257,13 @@ void RunCollisionPass(const CModelRegistry& registry) {
     });
 }
 
-namespace {
-
-void PoseAndMove(CCharacterBase* object) {
+void PoseAndMoveObject(CCharacterBase* object) {
     if (object == nullptr || object->m_currentRenderModel == nullptr) return;
     object->m_currentRenderModel->UpdatePose();
     if (object->m_currentColliders != nullptr) UpdateColliderSet(object->m_currentColliders);
 }
 
-}  // namespace
-
-void RetestCollision(CCharacterBase* object, const CModelRegistry& registry) {
-    PoseAndMove(object);
-    RunCollisionTest(object, registry);
-}
-
 void PoseAndMoveColliders(const CModelRegistry& registry) {
-    ForEachListed(registry.m_characters, PoseAndMove);
-    ForEachListed(registry.m_scenery, PoseAndMove);
+    ForEachListed(registry.m_characters, PoseAndMoveObject);
+    ForEachListed(registry.m_scenery, PoseAndMoveObject);
 }

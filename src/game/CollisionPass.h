@@ -4,7 +4,7 @@
 // current render model posed, then its current collider set moved; characters
 // before scenery), RunCollisionPass, then every object's PostCollision, where
 // the characters read their contact fields. A character that moves objects
-// in its PostCollision updates their colliders (UpdateColliderSet) and calls
+// in its PostCollision updates their colliders (PoseAndMoveObject) and calls
 // RunCollisionTest again.
 //
 // RunCollisionTest fills the contact fields of CCharacterBase (m_onFloor ...
@@ -43,10 +43,10 @@ void RunCollisionTest(CCharacterBase* character, const CModelRegistry& registry)
 // collision test for every active character. Scenery is never tested itself.
 void RunCollisionPass(const CModelRegistry& registry);
 
-// The re-test of a character's PostCollision after it moved `object`: poses
-// its current render model, moves its current collider set, and runs its
-// collision test.
-void RetestCollision(CCharacterBase* object, const CModelRegistry& registry);
+// Poses `object`'s current render model and moves its current collider set
+// to that pose: what a character's PostCollision does to an object it moved,
+// before testing again.
+void PoseAndMoveObject(CCharacterBase* object);
 
 // For every character, then every scenery object: poses its current render
 // model and moves its current collider set to that pose.
