@@ -1,6 +1,6 @@
 // The game's generated sounds (tools/assetgen) as the game plays them: each
 // file is loaded by the sound manager under the game's id and decoded by its
-// MP3 player, pass after pass as the streaming worker does. Checked: the
+// MP3 player in the streaming worker's chunks. Checked: the
 // generator gives the same bytes every time; each sound's length, level and
 // character; and that the music's end joins its start without a step and on
 // the beat.
@@ -13,14 +13,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
 constexpr int FULL_SCALE = 32767;
 
-const std::vector<assetgen::CSoundFile>& Generated() {
-    static const std::vector<assetgen::CSoundFile> files = assetgen::GenerateSounds();
-    return files;
+// Each sound is made once per test program, and only when a test needs it.
+const assetgen::CSoundFile& Generated(assetgen::GameSound sound) {
+    static std::map<assetgen::GameSound, assetgen::CSoundFile> files;
+    auto found = files.find(sound);
+    if (found == files.end()) found = files.emplace(sound, assetgen::GenerateSound(sound)).first;
+    return found->second;
 }
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -124,11 +128,26 @@ std::vector<double> HighEnvelope(const std::vector<std::int16_t>& stereo, double
     return envelope;
 }
 
+// Envelope values that stand out: the largest of their five neighbours and
+// 15 % above the lowest of the three before and of the three after.
+int CountSwells(const std::vector<double>& envelope) {
+    int swells = 0;
+    auto from = [&](std::size_t i) { return envelope.begin() + static_cast<std::ptrdiff_t>(i); };
+    for (std::size_t i = 3; i + 3 < envelope.size(); ++i) {
+        const double top = *std::max_element(from(i - 2), from(i + 3));
+        const double before = *std::min_element(from(i - 3), from(i));
+        const double after = *std::min_element(from(i + 1), from(i + 4));
+        swells += envelope[i] == top && envelope[i] > 1.15 * before && envelope[i] > 1.15 * after;
+    }
+    return swells;
+}
+
 class GeneratedSounds : public ::testing::Test {
 protected:
-    // The three files loaded as the game loads them: music 1, swing 2, knock-down 3.
-    CMp3Player& Load(std::int32_t id) {
-        const assetgen::CSoundFile& file = Generated()[static_cast<std::size_t>(id - 1)];
+    // A file loaded as the game loads it: music as id 1, swing 2, knock-down 3.
+    CMp3Player& Load(assetgen::GameSound sound) {
+        const std::int32_t id = static_cast<std::int32_t>(sound) + 1;
+        const assetgen::CSoundFile& file = Generated(sound);
         std::string name = file.m_path.substr(file.m_path.find('/') + 1);
         EXPECT_TRUE(m_session.Manager().Load(m_session.File(name, AsString(file.m_bytes)), id)) << name;
         CSoundEntry* entry = m_session.Manager().Find(id);
@@ -140,7 +159,7 @@ protected:
 };
 
 TEST(SoundGenerator, GivesTheSameBytesEveryTime) {
-    const std::vector<assetgen::CSoundFile>& first = Generated();
+    const std::vector<assetgen::CSoundFile> first = assetgen::GenerateSounds();
     const std::vector<assetgen::CSoundFile> second = assetgen::GenerateSounds();
     ASSERT_EQ(first.size(), 3u);
     ASSERT_EQ(second.size(), 3u);
@@ -154,18 +173,18 @@ TEST(SoundGenerator, GivesTheSameBytesEveryTime) {
 
 TEST_F(GeneratedSounds, LoadAsPlainMpeg1StereoWithTheirLengthAndLevel) {
     struct CCase {
-        std::int32_t m_id;
+        assetgen::GameSound m_sound;
         double m_minSeconds, m_maxSeconds;  // of the audible part
         double m_minRms;                    // over the audible part, of full scale
     };
     const CCase cases[] = {
-        {1, 30.0, 60.0, 0.06},
-        {2, 0.3, 0.5, 0.06},
-        {3, 0.5, 1.0, 0.06},
+        {assetgen::GameSound::Music, 30.0, 60.0, 0.06},
+        {assetgen::GameSound::Swing, 0.3, 0.5, 0.06},
+        {assetgen::GameSound::KnockDown, 0.5, 1.0, 0.06},
     };
     for (const CCase& c : cases) {
-        SCOPED_TRACE(Generated()[static_cast<std::size_t>(c.m_id - 1)].m_path);
-        CMp3Player& player = Load(c.m_id);
+        SCOPED_TRACE(Generated(c.m_sound).m_path);
+        CMp3Player& player = Load(c.m_sound);
         // The first frame header (the Info frame) describes the audio that follows.
         EXPECT_EQ(player.m_stream.m_version, 1);
         EXPECT_EQ(player.m_stream.m_sampleRate, 44100);
@@ -185,7 +204,7 @@ TEST_F(GeneratedSounds, LoadAsPlainMpeg1StereoWithTheirLengthAndLevel) {
 }
 
 TEST_F(GeneratedSounds, MusicLoopJoinsWithoutAStepAndOnTheBeat) {
-    CMp3Player& player = Load(1);
+    CMp3Player& player = Load(assetgen::GameSound::Music);
     // A loop restarts the file with a fresh decoder, so every pass is this one.
     const std::vector<std::int16_t> pass = DecodePass(player);
 
@@ -206,7 +225,7 @@ TEST_F(GeneratedSounds, MusicLoopJoinsWithoutAStepAndOnTheBeat) {
 }
 
 TEST_F(GeneratedSounds, SwingSweepsAcrossAndKnockDownThudsThenWobbles) {
-    std::vector<std::int16_t> swing = DecodePass(Load(2));
+    std::vector<std::int16_t> swing = DecodePass(Load(assetgen::GameSound::Swing));
     CSpan swingSpan = AudibleSpan(swing);
     const std::size_t third = (swingSpan.m_last - swingSpan.m_first) / 3;
     // The whoosh moves from left to right with the stick, and is air, not a rumble.
@@ -214,7 +233,7 @@ TEST_F(GeneratedSounds, SwingSweepsAcrossAndKnockDownThudsThenWobbles) {
     EXPECT_GT(ChannelRms(swing, swingSpan.m_last - third, third, 1), 1.4 * ChannelRms(swing, swingSpan.m_last - third, third, 0));
     EXPECT_LT(LowShare(swing, swingSpan.m_first, swingSpan.m_last - swingSpan.m_first, 200), 0.3);
 
-    std::vector<std::int16_t> thud = DecodePass(Load(3));
+    std::vector<std::int16_t> thud = DecodePass(Load(assetgen::GameSound::KnockDown));
     CSpan thudSpan = AudibleSpan(thud);
     const std::size_t hit = static_cast<std::size_t>(0.06 * assetgen::SOUND_RATE);
     EXPECT_GT(LowShare(thud, thudSpan.m_first, hit, 200), 0.5) << "the thump is low";
@@ -223,14 +242,7 @@ TEST_F(GeneratedSounds, SwingSweepsAcrossAndKnockDownThudsThenWobbles) {
     // plain decay has no swell at all).
     std::vector<double> envelope =
         HighEnvelope(thud, 1000, thudSpan.m_first + 8 * hit / 3, thudSpan.m_last, assetgen::SOUND_RATE / 50);
-    int peaks = 0;
-    for (std::size_t i = 3; i + 3 < envelope.size(); ++i) {
-        const double top = *std::max_element(envelope.begin() + static_cast<std::ptrdiff_t>(i - 2), envelope.begin() + static_cast<std::ptrdiff_t>(i + 3));
-        const double before = *std::min_element(envelope.begin() + static_cast<std::ptrdiff_t>(i - 3), envelope.begin() + static_cast<std::ptrdiff_t>(i));
-        const double after = *std::min_element(envelope.begin() + static_cast<std::ptrdiff_t>(i + 1), envelope.begin() + static_cast<std::ptrdiff_t>(i + 4));
-        peaks += envelope[i] == top && envelope[i] > 1.15 * before && envelope[i] > 1.15 * after;
-    }
-    EXPECT_GE(peaks, 4);
+    EXPECT_GE(CountSwells(envelope), 4);
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 
 namespace assetgen {
 
+CSoundFile GenerateSound(GameSound sound) {
+    switch (sound) {
+    case GameSound::Music: return {"sound/ukiukilalala.mp3", EncodeMp3Loop(MakeTunePass())};
+    case GameSound::Swing: return {"sound/SE1.mp3", EncodeMp3(MakeSwingWhoosh())};
+    case GameSound::KnockDown: return {"sound/SE2.mp3", EncodeMp3(MakeKnockDownThud())};
+    }
+    return {};
+}
+
 std::vector<CSoundFile> GenerateSounds() {
-    std::vector<CSoundFile> files;
-    files.push_back({"sound/ukiukilalala.mp3", EncodeMp3Loop(MakeTunePass())});
-    files.push_back({"sound/SE1.mp3", EncodeMp3(MakeSwingWhoosh())});
-    files.push_back({"sound/SE2.mp3", EncodeMp3(MakeKnockDownThud())});
-    return files;
+    return {GenerateSound(GameSound::Music), GenerateSound(GameSound::Swing), GenerateSound(GameSound::KnockDown)};
 }
 
 bool WriteSounds(const std::filesystem::path& runDir) {

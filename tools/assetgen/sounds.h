@@ -52,6 +52,8 @@ struct CSoundFile {
     std::vector<std::uint8_t> m_bytes;  // empty when the encoder failed
 };
 
+enum class GameSound { Music, Swing, KnockDown };
+CSoundFile GenerateSound(GameSound sound);
 // The three files, in the order music, swing, knock-down.
 std::vector<CSoundFile> GenerateSounds();
 // Writes them under the run directory. False when one cannot be made or written.
