@@ -36,6 +36,7 @@ struct CShapeTransform {
     CMatrix m_bindWorld;      // m_bind x m_world: a whole unskinned position in one step
     CMatrix m_bindRotation;   // m_bind x m_rotation: a whole unskinned normal in one step
     const CArray* m_palette;  // CRenderBone*
+    int64_t m_paletteCount;   // the entries a pair may name: as many as the shaders receive
     bool m_mayBeSkinned;      // the collider has weights and the palette has entries beyond bone 0
 };
 
@@ -46,12 +47,13 @@ void Transform3(const float in[3], float w, const CMatrix& m, float out[4]) {
 
 // Sum of weight x (vector x m_finalMatrix) over the pairs that apply; false
 // when none did.
-bool Skin(const float in[4], const CBoneWeight pairs[BONE_PAIRS_PER_ROW], const CArray& palette, float out[4]) {
+bool Skin(const float in[4], const CBoneWeight pairs[BONE_PAIRS_PER_ROW], const CArray& palette, int64_t paletteCount,
+          float out[4]) {
     bool skinned = false;
     float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < BONE_PAIRS_PER_ROW; ++i) {
         int64_t entry;
-        if (!SkinningPairApplies(pairs[i].m_boneIndex, pairs[i].m_weight, palette.m_count, &entry)) continue;
+        if (!SkinningPairApplies(pairs[i].m_boneIndex, pairs[i].m_weight, paletteCount, &entry)) continue;
         float moved[4];
         matrix::TransformRow(in, palette.PointerAt<CRenderBone>(entry)->m_finalMatrix, moved);
         for (int c = 0; c < 4; ++c) sum[c] += pairs[i].m_weight * moved[c];
@@ -72,7 +74,7 @@ bool HasApplicablePair(const CColliderVertex& vertex, int64_t paletteCount) {
 void TransformVertex(const CColliderVertex& in, const CShapeTransform& t, CColliderVertex* out) {
     float position[4];
     float normal[4];
-    if (!t.m_mayBeSkinned || !HasApplicablePair(in, t.m_palette->m_count)) {
+    if (!t.m_mayBeSkinned || !HasApplicablePair(in, t.m_paletteCount)) {
         Transform3(in.m_position, 1.0f, t.m_bindWorld, position);
         Transform3(in.m_normal, 0.0f, t.m_bindRotation, normal);
     } else {
@@ -80,8 +82,8 @@ void TransformVertex(const CColliderVertex& in, const CShapeTransform& t, CColli
         float boundNormal[4];
         Transform3(in.m_position, 1.0f, t.m_bind, bound);
         Transform3(in.m_normal, 0.0f, t.m_bind, boundNormal);
-        Skin(bound, in.m_bones, *t.m_palette, bound);
-        Skin(boundNormal, in.m_bones, *t.m_palette, boundNormal);
+        Skin(bound, in.m_bones, *t.m_palette, t.m_paletteCount, bound);
+        Skin(boundNormal, in.m_bones, *t.m_palette, t.m_paletteCount, boundNormal);
         matrix::TransformRow(bound, t.m_world, position);
         matrix::TransformRow(boundNormal, t.m_rotation, normal);
     }
@@ -171,6 +173,7 @@ bool UpdateColliderSet(CColliderSet* set) {
     t.m_world = owner->m_world;
     t.m_rotation = owner->m_rotation;
     t.m_palette = owner->m_bones;
+    t.m_paletteCount = std::min<int64_t>(owner->m_bones->m_count, MAX_GPU_PALETTE_BONES);
     const float scaleW = owner->m_scale[3];
 
     CBoundsBuilder bounds;
@@ -179,7 +182,7 @@ bool UpdateColliderSet(CColliderSet* set) {
         t.m_bind = matrix::FromModelMatrix(collider->m_bindShapeMatrix);
         t.m_bindWorld = matrix::Multiply(t.m_bind, t.m_world);
         t.m_bindRotation = matrix::Multiply(t.m_bind, t.m_rotation);
-        t.m_mayBeSkinned = collider->m_weights != nullptr && t.m_palette->m_count > 1;
+        t.m_mayBeSkinned = collider->m_weights != nullptr && t.m_paletteCount > 1;
         UpdateCollider(*collider, t, scaleW, &bounds);
     }
     if (!(bounds.m_probe == 0.0f)) {

@@ -12,8 +12,9 @@
 //   2. skinned with the owner's palette (CRenderModel::m_bones, m_finalMatrix)
 //      by the rule the vertex shaders follow (SkinningPairApplies): a pair
 //      counts when its bone index, truncated, is at least 1 and names a
-//      palette entry and its weight is above 1e-7; the weighted sum replaces
-//      the vector when at least one pair counted;
+//      palette entry (of the first MAX_GPU_PALETTE_BONES, all the shaders
+//      receive) and its weight is above 1e-7; the weighted sum replaces the
+//      vector when at least one pair counted;
 //   3. positions by the owner's m_world (all four components as they are),
 //      normals (directions, w 0) by its m_rotation.
 //

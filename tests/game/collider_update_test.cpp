@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -155,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_tuple("nan_bone", std::vector<CBoneWeight>{{NaN, 1}}, CVector3{11, 0, 0}),
                       std::make_tuple("arm_after_ignored_pairs", std::vector<CBoneWeight>{{0, 1}, {5e9f, 1}, {1.9f, 1}}, CVector3{11, 0, 3})),
     [](const auto& info) { return std::string(std::get<0>(info.param)); });
+
+// The shaders receive the first MAX_GPU_PALETTE_BONES skinning matrices; a
+// pair naming a later bone skins neither the drawn mesh nor the collider.
+TEST(ColliderSkinning, NamesOnlyBonesTheShadersReceive) {
+    CModelData data;
+    for (int i = 0; i < MAX_GPU_PALETTE_BONES + 2; ++i) render_test::AddBone(data, "bone" + std::to_string(i), nullptr);
+    CRenderModel model;
+    ASSERT_TRUE(model.Build(&data));
+    const int last = MAX_GPU_PALETTE_BONES - 1;
+    model.Bone(last)->m_finalMatrix = matrix::Translation(0, 0, 3);
+    model.Bone(last + 1)->m_finalMatrix = matrix::Translation(0, 0, 3);
+    CColliderSet set;
+    set.m_owner = &model;
+    CCollider* inside = AddPrimitive(set, COLLIDER_TYPE_SPHERE, {{0, 0, 0}}, 1, {{last + 0.00001f, 1}});
+    CCollider* beyond = AddPrimitive(set, COLLIDER_TYPE_SPHERE, {{0, 0, 0}}, 1, {{last + 1.00001f, 1}});
+    ASSERT_TRUE(UpdateColliderSet(&set));
+    EXPECT_FLOAT_EQ(inside->m_worldPoints[0].m_position[2], 3);
+    EXPECT_FLOAT_EQ(beyond->m_worldPoints[0].m_position[2], 0);
+}
 
 TEST_F(ColliderUpdate, PoseOrPlacementThatIsNotFiniteMakesTheBoundsUnusable) {
     AddSphere(m_set, {0, 0, 0}, 1);
