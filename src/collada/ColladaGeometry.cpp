@@ -72,7 +72,7 @@ struct CCornerLayout {
     int64_t m_largest = 0;
 };
 
-CCornerLayout ReadInputs(pugi::xml_node primitive, CPolygonData& polygons) {
+CCornerLayout ReadInputs(CColladaDocument& document, pugi::xml_node primitive, CPolygonData& polygons) {
     CCornerLayout layout;
     for (const pugi::xpath_node& node : INPUTS.SelectNodes(primitive)) {
         pugi::xml_node input = node.node();
@@ -88,6 +88,9 @@ CCornerLayout ReadInputs(pugi::xml_node primitive, CPolygonData& polygons) {
         } else if (semantic == "TEXCOORD") {
             CText id;
             AssignUtf8(id, source);
+            // The list of ids is made with room for a hundred of them.
+            constexpr int64_t FIRST_ID_ROOM = 101;
+            document.Charge((polygons.TexcoordSourceCount() == 0 ? FIRST_ID_ROOM : 1) * int64_t{sizeof(CText)});
             polygons.AppendTexcoordSourceId(id);
             layout.m_texcoord = offset;  // the last set feeds the index stream
         } else if (semantic == "COLOR") {
@@ -128,7 +131,7 @@ void ReadPrimitive(CColladaDocument& document, CGeometry& geometry, pugi::xml_no
     std::unique_ptr<CPolygonData> polygons = NewRecord<CPolygonData>(document);
     std::string_view material;
     if (FindAttribute(primitive, "material", material)) AssignUtf8(polygons->m_materialId, material);
-    CCornerLayout layout = ReadInputs(primitive, *polygons);
+    CCornerLayout layout = ReadInputs(document, primitive, *polygons);
     RequireAttribute(primitive, "count");
     std::string scratch;
     std::vector<int32_t>& indices = document.EmptyIntScratch();

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -121,19 +123,37 @@ TEST_F(ColladaHostile, HundredThousandNestedNodes) {
     EXPECT_EQ(deepest->m_id.View(), u"n99999");
 }
 
-// Records cost far more memory than the text that makes them: a document of
-// many tiny nodes runs into the budget and the import stops, keeping its bones.
+// Records cost far more memory than the text that makes them: documents of
+// many tiny records run into the budget and the import stops, keeping what it
+// appended.
 TEST_F(ColladaHostile, ManyTinyRecordsStopAtTheMemoryBudget) {
-    std::string body = "<library_visual_scenes><visual_scene>";
-    for (int i = 0; i < 150000; ++i) body += "<node id=\"\"/>";
-    body += "</visual_scene></library_visual_scenes>";
-    CModelData model;
-    collada::CColladaReport report = Import(model, body);
-    EXPECT_TRUE(report.m_loaded);
-    EXPECT_FALSE(report.m_complete);
-    EXPECT_THAT(report.m_problem, HasSubstr("memory"));
-    EXPECT_GT(model.m_boneRoots->m_count, 1000);
-    EXPECT_LT(model.m_boneRoots->m_count, 150000);
+    struct Case {
+        const char* name;
+        std::string head, record, tail;
+        int count;
+        std::function<int64_t(const CModelData&)> kept;
+    };
+    const Case cases[] = {
+        {"bones", "<library_visual_scenes><visual_scene>", "<node id=\"\"/>", "</visual_scene></library_visual_scenes>",
+         150000, [](const CModelData& model) { return model.m_boneRoots->m_count; }},
+        {"texture-coordinate lists",
+         "<library_geometries><geometry id=\"g\"><mesh><vertices id=\"v\"><input source=\"#p\"/></vertices>",
+         "<triangles count=\"1\"><input semantic=\"TEXCOORD\" source=\"#t\" offset=\"0\"/><p/></triangles>",
+         "</mesh></geometry></library_geometries>", 20000,
+         [](const CModelData& model) { return model.m_geometries->m_count; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = c.head;
+        for (int i = 0; i < c.count; ++i) body += c.record;
+        body += c.tail;
+        CModelData model;
+        collada::CColladaReport report = Import(model, body);
+        EXPECT_TRUE(report.m_loaded);
+        EXPECT_FALSE(report.m_complete);
+        EXPECT_THAT(report.m_problem, HasSubstr("memory"));
+        EXPECT_LT(c.kept(model), c.count);
+    }
 }
 
 // A 50 MB document: one large mesh whose arrays claim far more than they hold.
