@@ -15,6 +15,9 @@ constexpr std::uint32_t MAX_READ = 1u << 20;
 // A decode that finds no audio in this many bytes ends the data: a file that
 // is mostly not MP3 must not keep a worker reading forever in one wake-up.
 constexpr std::uint64_t MAX_READ_WITHOUT_AUDIO = 8u << 20;
+// A sound of a few frames that loops would end its pass many times in one
+// chunk; the owner hears of a bounded number of them.
+constexpr int MAX_NOTIFIED_PASSES_PER_CHUNK = 16;
 }  // namespace
 
 CMp3Player::~CMp3Player() { Close(); }
@@ -72,33 +75,43 @@ void CMp3Player::ClearScratch() { std::fill(m_scratch.begin(), m_scratch.end(), 
 
 bool CMp3Player::WriteChunk() {
     const std::uint32_t size = m_buffer->Size();
-    for (int pass = 0; pass < 2; ++pass) {
-        std::uint32_t produced = 0;
-        platform::sound::CLockedRegion region;
-        if (m_chunkBytes < size - m_writePos) {
-            if (!m_buffer->Lock(m_writePos, m_chunkBytes, &region)) return false;
-            produced = Decode(region.m_first, m_chunkBytes);
-            m_buffer->Unlock();
-        } else {
-            ClearScratch();
-            produced = Decode(m_scratch.data(), m_chunkBytes);
-            if (produced > 0 && m_buffer->Lock(m_writePos, produced, &region)) {
-                std::memcpy(region.m_first, m_scratch.data(), region.m_firstBytes);
-                if (region.m_second) std::memcpy(region.m_second, m_scratch.data() + region.m_firstBytes, region.m_secondBytes);
-                m_buffer->Unlock();
-            }
-        }
-        m_writePos = (m_writePos + produced) % size;
+    // A chunk that fits before the end of the ring is decoded straight into
+    // it; one that would wrap goes through the scratch area.
+    platform::sound::CLockedRegion region;
+    const bool direct = m_chunkBytes < size - m_writePos;
+    if (direct && !m_buffer->Lock(m_writePos, m_chunkBytes, &region)) return false;
+    std::uint8_t* dest = direct ? region.m_first : m_scratch.data();
+    if (!direct) ClearScratch();
+
+    std::uint32_t written = 0;
+    bool finished = false;
+    int passes = 0;
+    while (written < m_chunkBytes) {
+        std::uint32_t produced = Decode(dest + written, m_chunkBytes - written);
+        written += produced;
         m_passBytes += produced;
-        if (produced > 0) return false;
-        // The end of the data: a looping sound goes on with its next pass now,
-        // so that no stale part of the ring is heard in between.
-        NotifyEnd();
+        if (written == m_chunkBytes) break;
+        // A short decode is the end of the data. The owner hears of it now,
+        // and a looping sound goes on with its next pass in the same chunk,
+        // so that passes join without a gap or a stale part of the ring.
+        if (++passes <= MAX_NOTIFIED_PASSES_PER_CHUNK) NotifyEnd();
         bool loops = m_loop.load() == 1 && m_passBytes > 0;
         m_passBytes = 0;
-        if (!loops || !Rewind()) return true;
+        if (!loops || !Rewind()) {
+            finished = true;
+            break;
+        }
     }
-    return false;
+
+    if (direct) {
+        m_buffer->Unlock();
+    } else if (written > 0 && m_buffer->Lock(m_writePos, written, &region)) {
+        std::memcpy(region.m_first, m_scratch.data(), region.m_firstBytes);
+        if (region.m_second) std::memcpy(region.m_second, m_scratch.data() + region.m_firstBytes, region.m_secondBytes);
+        m_buffer->Unlock();
+    }
+    m_writePos = (m_writePos + written) % size;
+    return finished;
 }
 
 void CMp3Player::Start() {

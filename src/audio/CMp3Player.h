@@ -9,6 +9,8 @@
 // chunk whenever less than a chunk is queued ahead of the play cursor. A
 // chunk that fits before the end of the ring is decoded straight into it;
 // otherwise it is decoded into a scratch area and copied as tail and head.
+// The end of the data is found in the chunk that holds it (the decode comes
+// back short), so a short effect ends before the cursor reaches W.
 #pragma once
 
 #include "audio/CSoundPlayer.h"
@@ -46,8 +48,9 @@ private:
     void ClearScratch();
     // Moves the file to the restart offset and forgets what the decoder holds.
     bool Rewind();
-    // Decodes one chunk into the ring at W, looping at the end of the data
-    // when the sound loops. True when the data ended without a loop.
+    // Decodes one chunk into the ring at W; the data ends where a decode
+    // comes back short. A looping sound goes on from the restart offset in
+    // the same chunk. True when the data ended without a loop.
     bool WriteChunk();
 
     std::uint32_t m_chunkBytes = 0;  // C: 16 frames

@@ -118,7 +118,9 @@ TEST(SoundPlayback, StopFallsSilentAndPlayRestartsFromTheStart) {
 
 TEST(SoundPlayback, OneShotEffectPlaysOnceEachTime) {
     CSoundTestSession session;
-    std::u16string path = session.File("SE1.mp3", tone::EncodeMp3(tone::MakeTone(550, 0.3, 8000), 44100, 2));
+    // Shorter than a wake-up period: the play cursor passes the end of the
+    // data before the worker looks again, and the ring must not replay it.
+    std::u16string path = session.File("SE1.mp3", tone::EncodeMp3(tone::MakeTone(550, 0.2, 8000), 44100, 2));
     CSoundManager& manager = session.Manager();
     ASSERT_TRUE(manager.Load(path, 2));
     manager.SetVolume(2, 1.0);
@@ -132,15 +134,15 @@ TEST(SoundPlayback, OneShotEffectPlaysOnceEachTime) {
     EXPECT_EQ(CSoundTestSession::Notifications(2), 2);
     std::vector<std::int16_t> out = session.Finish();
 
-    // Two bursts of about 0.3 s (a frame less: the first one is skipped), silence around them.
+    // Two bursts of about 0.2 s (a frame less: the first one is skipped), silence around them.
     std::size_t first = FindWindow(out, 0, true);
     std::size_t firstEnd = FindWindow(out, first, false, 50);
     std::size_t second = FindWindow(out, firstEnd, true);
     std::size_t secondEnd = FindWindow(out, second, false, 50);
     ASSERT_LT(secondEnd, out.size() / 2);
-    EXPECT_NEAR(static_cast<double>(firstEnd - first) / RATE, 0.28, 0.06);
-    EXPECT_NEAR(static_cast<double>(secondEnd - second) / RATE, 0.28, 0.06);
+    EXPECT_NEAR(static_cast<double>(firstEnd - first) / RATE, 0.18, 0.05);
+    EXPECT_NEAR(static_cast<double>(secondEnd - second) / RATE, 0.18, 0.05);
     EXPECT_NEAR(static_cast<double>(second - first) / RATE, 0.95, 0.35);  // 1 s of real time
-    EXPECT_GT(tone::AmplitudeAt(out, first + WINDOW, Frames(0.2), 550), 7000);
+    EXPECT_GT(tone::AmplitudeAt(out, first + WINDOW, Frames(0.12), 550), 7000);
     EXPECT_EQ(FindWindow(out, secondEnd, true, 50), out.size() / 2) << "nothing after the second burst";
 }
