@@ -4,6 +4,8 @@
 #include "assets/CModelData.h"
 #include "collada/ColladaImport.h"
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,4 +48,13 @@ inline std::vector<std::u16string> TexcoordIds(const CPolygonData& polygons) {
     std::vector<std::u16string> ids;
     for (int64_t i = 0; i < polygons.TexcoordSourceCount(); ++i) ids.emplace_back(polygons.TexcoordSourceId(i)->View());
     return ids;
+}
+
+// Imports a document made of `body` inside a COLLADA root element, written as
+// doc.dae into `dir` (so the model identifier is "doc").
+inline collada::CColladaReport ImportBody(const CTempDir& dir, CModelData& model, std::string_view body) {
+    std::string text = "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">" + std::string(body) + "</COLLADA>";
+    collada::CColladaReport report;
+    collada::ImportCollada(&model, dir.Write("doc.dae", text).u16string(), &report);
+    return report;
 }

@@ -48,21 +48,28 @@ bool SameMatrices(const std::vector<CMatrix>& a, const std::vector<CMatrix>& b) 
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(CMatrix)) == 0;
 }
 
-TEST(QuellaretConvert, SkinnedAnimatedModelReadsBackTheSameAndPosesTheSame) {
-    CTempDir dir;
-    CModelData imported;
-    ASSERT_TRUE(collada::ImportCollada(&imported, ColladaFixture("skinned_strip.dae")));
+std::filesystem::path FixtureFile(std::string_view name) {
+    return std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / name;
+}
 
-    ASSERT_EQ(Convert(Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae") + " " +
-                      Quoted(dir / "strip.mdl") + " --anim " + Quoted(dir / "strip.ani")),
-              0);
-    CModelData converted;
-    ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "strip.mdl").u16string()));
-    ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "strip.ani").u16string()));
-
+// Imports `document` and converts it into `dir` (m.mdl and m.ani), reads the
+// two files into `converted` and checks that it is the imported model.
+void ConvertAndCompare(const std::filesystem::path& document, const CTempDir& dir, CModelData& imported,
+                       CModelData& converted) {
+    ASSERT_TRUE(collada::ImportCollada(&imported, document.u16string()));
+    ASSERT_EQ(Convert(Quoted(document) + " " + Quoted(dir / "m.mdl") + " --anim " + Quoted(dir / "m.ani")), 0);
+    ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "m.mdl").u16string()));
+    ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "m.ani").u16string()));
     CModelDifferences differences;
     differences.Models(imported, converted);
     EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+}
+
+TEST(QuellaretConvert, SkinnedAnimatedModelReadsBackTheSameAndPosesTheSame) {
+    CTempDir dir;
+    CModelData imported;
+    CModelData converted;
+    ASSERT_NO_FATAL_FAILURE(ConvertAndCompare(FixtureFile("skinned_strip.dae"), dir, imported, converted));
 
     for (int64_t frameCounter : {18, 37, 49}) {  // 0.36 s, 0.74 s, 0.98 s into the clip
         SCOPED_TRACE(frameCounter);
@@ -75,20 +82,11 @@ TEST(QuellaretConvert, SkinnedAnimatedModelReadsBackTheSameAndPosesTheSame) {
 
 TEST(QuellaretConvert, EveryModelFixtureConverts) {
     CTempDir dir;
-    for (const char* name : {"textured_quad.dae", "meshes.dae", "flat_animations.dae",
-                             "no_libraries.dae"}) {
+    for (const char* name : {"textured_quad.dae", "meshes.dae", "flat_animations.dae", "no_libraries.dae"}) {
         SCOPED_TRACE(name);
         CModelData imported;
-        ASSERT_TRUE(collada::ImportCollada(&imported, ColladaFixture(name)));
-        ASSERT_EQ(Convert(Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / name) + " " +
-                          Quoted(dir / "m.mdl") + " --anim " + Quoted(dir / "m.ani")),
-                  0);
         CModelData converted;
-        ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "m.mdl").u16string()));
-        ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "m.ani").u16string()));
-        CModelDifferences differences;
-        differences.Models(imported, converted);
-        EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+        ConvertAndCompare(FixtureFile(name), dir, imported, converted);
     }
 }
 
@@ -101,21 +99,15 @@ TEST(QuellaretConvert, JapaneseNamesSurvive) {
         "<node id=\"\xe3\x82\xbd\xe3\x83\xbc\xe3\x82\xbe\" type=\"JOINT\"/>"  // ソーゾ: trail bytes \\ [ ]
         "</visual_scene></library_visual_scenes></COLLADA>");
     CModelData imported;
-    ASSERT_TRUE(collada::ImportCollada(&imported, document.u16string()));
-    EXPECT_EQ(imported.m_modelId.View(), u"まぶ");
-    ASSERT_EQ(Convert(Quoted(document) + " " + Quoted(dir / "m.mdl") + " --anim " + Quoted(dir / "m.ani")), 0);
     CModelData converted;
-    ASSERT_TRUE(assets::ReadModelFile(&converted, (dir / "m.mdl").u16string()));
-    ASSERT_TRUE(assets::ReadAnimationFile(&converted, (dir / "m.ani").u16string()));
-    CModelDifferences differences;
-    differences.Models(imported, converted);
-    EXPECT_THAT(differences.m_found, IsEmpty()) << ::testing::PrintToString(differences.m_found);
+    ASSERT_NO_FATAL_FAILURE(ConvertAndCompare(document, dir, imported, converted));
+    EXPECT_EQ(imported.m_modelId.View(), u"まぶ");
     EXPECT_EQ(converted.m_boneRoots->PointerAt<CBone>(0)->m_id.View(), u"ソーゾ");
 }
 
 TEST(QuellaretConvert, CommandLineAndFailures) {
     CTempDir dir;
-    const std::string strip = Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae");
+    const std::string strip = Quoted(FixtureFile("skinned_strip.dae"));
     struct Case {
         std::string arguments;
         int status;
@@ -126,7 +118,7 @@ TEST(QuellaretConvert, CommandLineAndFailures) {
         {strip + " a.mdl b.mdl", 2},
         {strip + " a.mdl --anim", 2},
         {strip + " a.mdl --unknown", 2},
-        {Quoted(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "not_xml.dae") + " " + Quoted(dir / "x.mdl"), 1},
+        {Quoted(FixtureFile("not_xml.dae")) + " " + Quoted(dir / "x.mdl"), 1},
         {strip + " " + Quoted(dir / "missing_folder" / "x.mdl"), 1},
         {strip + " " + Quoted(dir / "ok.mdl") + " --anim " + Quoted(dir / "missing_folder" / "x.ani"), 1},
     };

@@ -18,12 +18,7 @@ class ColladaHostile : public ::testing::Test {
 protected:
     CTempDir m_dir;
 
-    collada::CColladaReport Import(CModelData& model, std::string_view body) {
-        std::string text = "<COLLADA>" + std::string(body) + "</COLLADA>";
-        collada::CColladaReport report;
-        collada::ImportCollada(&model, m_dir.Write("hostile.dae", text).u16string(), &report);
-        return report;
-    }
+    collada::CColladaReport Import(CModelData& model, std::string_view body) { return ImportBody(m_dir, model, body); }
 };
 
 constexpr std::string_view MESH_HEAD =

@@ -289,12 +289,7 @@ class ColladaDocument : public ::testing::Test {
 protected:
     CTempDir m_dir;
 
-    collada::CColladaReport Import(CModelData& model, std::string_view body) {
-        std::string text = "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\">" + std::string(body) + "</COLLADA>";
-        collada::CColladaReport report;
-        collada::ImportCollada(&model, m_dir.Write("doc.dae", text).u16string(), &report);
-        return report;
-    }
+    collada::CColladaReport Import(CModelData& model, std::string_view body) { return ImportBody(m_dir, model, body); }
 
     // A one-vertex-per-influence-list skin of geometry "G" over the given joints.
     static std::string Skin(std::string_view controller, std::string_view joints, int jointCount,
