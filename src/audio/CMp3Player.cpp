@@ -111,11 +111,14 @@ bool CMp3Player::WriteChunk() {
         m_buffer->Unlock();
     }
     m_writePos = (m_writePos + written) % size;
+    m_queued += written;
     return finished;
 }
 
 void CMp3Player::Start() {
     m_writePos = 0;
+    m_queued = 0;
+    m_lastCursor = 0;
     ClearScratch();
     bool finished = WriteChunk();
     m_buffer->SetPosition(0);
@@ -126,8 +129,18 @@ void CMp3Player::Start() {
 
 void CMp3Player::Refill() {
     const std::uint32_t size = m_buffer->Size();
+    // What is still queued: what was written less what has been played since
+    // the last look (the cursor moves less than a ring between two looks).
     std::uint32_t cursor = m_buffer->GetPosition();
-    std::uint32_t queued = m_writePos >= cursor ? m_writePos - cursor : size - (cursor - m_writePos);
-    if (queued >= m_chunkBytes) return;
+    std::int64_t played = (static_cast<std::int64_t>(cursor) + size - m_lastCursor) % size;
+    m_lastCursor = cursor;
+    m_queued -= played;
+    if (m_queued < 0) {
+        // The cursor overtook the written part (the worker ran late): carry
+        // on from the cursor rather than wait for it to come round the ring.
+        m_writePos = cursor;
+        m_queued = 0;
+    }
+    if (m_queued >= m_chunkBytes) return;
     if (WriteChunk()) FinishPass(m_writePos);
 }

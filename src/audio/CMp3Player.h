@@ -55,5 +55,7 @@ private:
 
     std::uint32_t m_chunkBytes = 0;  // C: 16 frames
     std::uint32_t m_writePos = 0;    // W
+    std::int64_t m_queued = 0;       // bytes written ahead of the cursor
+    std::uint32_t m_lastCursor = 0;  // the cursor at the last look
     std::vector<std::uint8_t> m_scratch;
 };
