@@ -19,8 +19,8 @@
 // numbers are used as written (no unit or up-axis conversion), matrices in the
 // order the file lists them.
 //
-// Results: false when the file cannot be read or is not XML (the model is
-// left as it was). Otherwise the identifier is set and the steps run in
+// Results: false when the file cannot be read or is not XML, or when there is
+// no model (the model is left as it was). Otherwise the identifier is set and the steps run in
 // order; when one finds required data missing (or the document would need
 // more memory than its size allows), the import stops there, the model keeps
 // everything already appended, and the result is false with the reason in

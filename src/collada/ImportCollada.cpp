@@ -17,6 +17,10 @@ bool ImportCollada(CModelData* model, std::u16string_view fileName, CColladaRepo
     CColladaReport ignored;
     CColladaReport& result = report ? *report : ignored;
     result = CColladaReport();
+    if (model == nullptr) {
+        result.m_problem = "no model to import into";
+        return false;
+    }
     CColladaDocument document;
     if (!document.Load(fileName)) {
         result.m_problem = "the file cannot be read or is not well-formed XML";
