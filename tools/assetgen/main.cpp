@@ -2,6 +2,7 @@
 // run directory. Deterministic: the same bytes on every run. Each kind of
 // content has its own generator file.
 #include "button_pictures.h"
+#include "game_models.h"
 #include "sounds.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     std::filesystem::path runDir = argv[1];
     bool written = assetgen::WriteButtonPictures(runDir);
     written = assetgen::WriteSounds(runDir) && written;
+    written = assetgen::WriteGameModels(runDir) && written;
     if (!written) {
         std::fprintf(stderr, "qr_assetgen: cannot write the content into %s\n", runDir.string().c_str());
         return 1;
