@@ -1,4 +1,5 @@
 #include "app/CMainWindow.h"
+#include "game/CGameWorld.h"
 
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
@@ -77,7 +78,8 @@ bool CMainWindow::Initialize() {
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
     // A button that could not be made is missing from the bar; the rest still works.
     CreateButtons();
-    // The scene script builds the world here; then the music starts.
+    // The scene script builds the world; then the music starts.
+    BuildWorld();
     StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <memory>
 
+struct CGameWorld;
+
 class CMainWindow {
 public:
     platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
@@ -56,6 +58,9 @@ public:
     // The sound manager and its three sounds; it goes after the view, whose
     // frame tick plays the effects, and closes its workers and the device.
     std::unique_ptr<CSoundManager> m_sound;
+    // What the characters reach beyond themselves (registry, sound, camera,
+    // collision); it outlives the view, whose objects point at it.
+    std::unique_ptr<CGameWorld> m_world;
     std::unique_ptr<CButtonClose> m_buttonClose;
     std::unique_ptr<CButtonMinimize> m_buttonMinimize;
     std::unique_ptr<CButtonMaximize> m_buttonMaximize;
@@ -96,6 +101,9 @@ public:
 
 private:
     bool CreateMainWindow();
+    // The scene script over the view's registry, and the game's logic
+    // installed in the view's frame tick.
+    void BuildWorld();
     // False when a button's window could not be made.
     bool CreateButtons();
     void PlaceButtons(std::int32_t width);

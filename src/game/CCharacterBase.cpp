@@ -122,3 +122,38 @@ bool CCharacterBase::MoveBy(float dx, float dy, float dz) {
     }
     return true;
 }
+
+namespace {
+constexpr float NO_PLACEMENT[4] = {0, 0, 0, 0};
+}
+
+const float* CCharacterBase::Position() const {
+    return m_currentRenderModel != nullptr ? m_currentRenderModel->m_position : NO_PLACEMENT;
+}
+
+const float* CCharacterBase::Angles() const {
+    return m_currentRenderModel != nullptr ? m_currentRenderModel->m_angles : NO_PLACEMENT;
+}
+
+void CCharacterBase::PlaceAt(float x, float y, float z) {
+    for (int32_t p = 1; p <= m_renderModels->m_count; ++p) {
+        CRenderModel* model = m_renderModels->ItemAt<CRenderModel>(p);
+        model->m_position[0] = x;
+        model->m_position[1] = y;
+        model->m_position[2] = z;
+    }
+}
+
+void CCharacterBase::PlaceAt(const float position[4]) {
+    for (int32_t p = 1; p <= m_renderModels->m_count; ++p)
+        std::memcpy(m_renderModels->ItemAt<CRenderModel>(p)->m_position, position, 4 * sizeof(float));
+}
+
+void CCharacterBase::SetAngles(float x, float y, float z) {
+    for (int32_t p = 1; p <= m_renderModels->m_count; ++p) {
+        CRenderModel* model = m_renderModels->ItemAt<CRenderModel>(p);
+        model->m_angles[0] = x;
+        model->m_angles[1] = y;
+        model->m_angles[2] = z;
+    }
+}

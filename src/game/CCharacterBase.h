@@ -101,6 +101,14 @@ public:
     // The render model at 0-based model position k, or null.
     CRenderModel* RenderModelAt(int64_t k) const;
 
+    // Placement of the current render model (x, y, z, w); zeros without one.
+    const float* Position() const;
+    const float* Angles() const;
+    // Writes a placement into every render model (all of them stay together).
+    void PlaceAt(float x, float y, float z);
+    void PlaceAt(const float position[4]);
+    void SetAngles(float x, float y, float z);
+
 private:
     void Construct(CDispWindow* view);
     // The model position and clip index of the first clip named `name`; false if none.

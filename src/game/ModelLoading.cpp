@@ -4,6 +4,7 @@
 #include "assets/CModelData.h"
 #include "assets/ColliderFileReader.h"
 #include "assets/ModelFileReader.h"
+#include "collada/ColladaImport.h"
 #include "game/CCharacterBase.h"
 #include "platform/fs.h"
 #include "render/CRenderModel.h"
@@ -32,7 +33,12 @@ std::unique_ptr<CModelData> ReadModelOfType(std::u16string_view fileName, std::u
         assets::ReadModelFile(model.get(), fileName);  // an unreadable file leaves the model empty
         return model;
     }
-    if (extension == u".dae") return std::make_unique<CModelData>();  // the COLLADA importer plugs in here
+    if (extension == u".dae") {
+        auto model = std::make_unique<CModelData>();
+        // An import that stops keeps what it appended: the game goes on with that model.
+        collada::ImportCollada(model.get(), fileName);
+        return model;
+    }
     return nullptr;
 }
 

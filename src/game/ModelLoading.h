@@ -8,8 +8,7 @@
 // resolve next to the model file; the previous current directory is restored
 // afterwards, on every path. Nothing else may resolve relative paths while it
 // runs. ".mdl" files are read by the model reader, ".dae" files by the
-// COLLADA importer (an empty model until it is built in); an unreadable file
-// gives an empty model, not a failure.
+// COLLADA importer; an unreadable file gives an empty model, not a failure.
 //
 // Threads: LoadModel and CloneInstance on the start-up thread; SelectModel
 // also from the frame tick, under the view's scene lock.

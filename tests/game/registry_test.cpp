@@ -81,6 +81,17 @@ TEST_F(Registry, MissingFilesGiveAnEmptyModelAndAPathWithoutFolderLoadsFromTheCu
     EXPECT_TRUE(local.m_currentModel->m_modelId.Equals(u"model1"));
 }
 
+TEST_F(Registry, ColladaDocumentsLoadThroughTheImporter) {
+    std::filesystem::copy_file(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae",
+                               m_dir / "model" / "strip.dae");
+    CCharacterBase object(nullptr);
+    ASSERT_TRUE(LoadModel(&object, nullptr, u"./model/strip.dae", u"STRIP", 0));
+    EXPECT_EQ(platform::fs::GetCurrentDir(), m_start);
+    EXPECT_TRUE(object.m_currentModel->m_modelId.Equals(u"strip"));
+    EXPECT_GT(object.m_currentModel->m_bones->m_count, 0);
+    EXPECT_GT(object.m_currentRenderModel->m_meshes->m_count, 0);
+}
+
 TEST_F(Registry, SelectModelSwitchesTheTripleByKeyAndRefusesUnknownKeys) {
     CCharacterBase* enemy = AddCharacter(u"DEZUV", {0, 1});
     EXPECT_EQ(enemy->m_currentRenderModel, enemy->RenderModelAt(1));  // the last load is current

@@ -1,0 +1,46 @@
+// CDezuv: the enemy ("DEZUV"). It wanders: it walks forward 0.25 a tick,
+// turns 20 degrees a tick towards a heading drawn from rand() every eleventh
+// tick, turns around once at an obstacle and is pushed off it, falls when
+// nothing is under it and never sinks below its floor contact − 0.6. A stick
+// hit knocks it down: it slides back away from the player (0.4167, 0.3472, …
+// for 12 ticks) while its knocked-down model plays "DOWN" and "DOWNDOWN",
+// then its normal model plays "UP" and it walks on at speed 5.
+//
+// Model key 0 is the normal model ("STOP", "WALK", "UP"), key 1 the
+// knocked-down one ("DOWN", "DOWNDOWN"). All of it runs in PostCollision.
+// The last good position R, the fall speed, the turn countdown and the
+// turned-around flag are members, so that tests can build several worlds.
+//
+// Threads: the frame timer's thread only.
+#pragma once
+
+#include "game/CCharacterBase.h"
+
+struct CGameWorld;
+
+class CDezuv : public CCharacterBase {
+public:
+    uint8_t m_isDown = 0;
+    float m_knockSpeed = 0.0f;
+    float m_knockDir[2] = {0, 0};
+    float m_wanderHeading = 0.0f;
+    float m_walkSpeed = 0.25f;
+    uint8_t m_hitSoundOn = 0;
+    CGameWorld* m_world;
+    float m_goodPosition[4] = {0, 0, 0, 0};  // R
+    float m_fallSpeed = 0.05f;
+    int32_t m_turnCountdown = 10;
+    uint8_t m_turnedAround = 0;
+
+    static constexpr float MAX_FALL_SPEED = 1000.0f;
+
+    CDezuv(CDispWindow* view, CGameWorld* world) : CCharacterBase(view), m_world(world) {}
+
+    void PostCollision() override;
+
+private:
+    void StepDownSequence();
+    void KnockBack();
+    void Wander();
+    bool HasWallContactOtherThan(const char16_t* name, const char16_t* other = nullptr) const;
+};

@@ -1,0 +1,41 @@
+// CGameWorld: what a character reaches beyond itself during a tick — the
+// registry (to find the others by name), the sound manager, the camera's eye
+// and target that the player moves, and the collision re-test that the shove,
+// the slide and the enemy's moves run in the middle of a tick.
+//
+// The view owns one, fills it when it builds the scene and hands it to every
+// character it creates; the characters never reach the view or the
+// application object. m_refreshColliders re-poses one object and moves its
+// collider shapes; m_testCollision runs its collision test against the
+// registry; the view binds both to the collision code. Without them (tests of
+// the pure movement rules) the contact fields stay as they are.
+//
+// Threads: used under the view's scene lock only.
+#pragma once
+
+#include <functional>
+
+class CCharacterBase;
+class CModelRegistry;
+class CSoundManager;
+
+struct CGameWorld {
+    CModelRegistry* m_registry = nullptr;
+    CSoundManager* m_sound = nullptr;  // none: the game is silent
+    float m_cameraEye[3] = {0, 0, 0};
+    float m_cameraTarget[3] = {0, 0, 0};
+    std::function<void(CCharacterBase&)> m_refreshColliders;
+    std::function<void(CCharacterBase&)> m_testCollision;
+
+    // Registry and both collision hooks bound to the game's collision code.
+    void ConnectTo(CModelRegistry& registry);
+
+    void Refresh(CCharacterBase& object) const {
+        if (m_refreshColliders) m_refreshColliders(object);
+    }
+    // Pose, collider shapes, then the collision test.
+    void Retest(CCharacterBase& object) const {
+        Refresh(object);
+        if (m_testCollision) m_testCollision(object);
+    }
+};

@@ -1,0 +1,15 @@
+// The scene script: builds the fixed game world at start-up — the player
+// "MABU1", the enemy "DEZUV" (two models), the stick "STICK", the field
+// "FIELD", the hut "KOYA" and the fence "SAKU" with its seventeen instances
+// "SAKU1" … "SAKU17" — from the files under ./model/, relative to the start
+// directory. An object whose model file is refused is dropped; the game runs
+// on with what exists. Seeds rand() with the time for the enemy's wandering.
+//
+// Main thread, before the frame timer starts.
+#pragma once
+
+class CDispWindow;
+class CModelRegistry;
+struct CGameWorld;
+
+void BuildScene(CModelRegistry& registry, CGameWorld& world, CDispWindow* view);

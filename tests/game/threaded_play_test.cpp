@@ -1,0 +1,71 @@
+// Key handlers and ticks on two threads, as the game runs them: the main
+// thread delivers key messages and the frame timer's thread runs ticks, each
+// holding the scene lock for its whole length. scripts/tsan runs this under
+// ThreadSanitizer, which must find no race.
+#include "game/CCharacterBase.h"
+#include "game/CGameWorld.h"
+#include "game/CModelRegistry.h"
+#include "game/FrameTick.h"
+#include "game/SceneScript.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+TEST(ThreadedPlay, KeysAndTicksOnTwoThreadsUnderTheSceneLock) {
+    CTempDir dir;
+    std::filesystem::path fixtures = std::filesystem::path(QR_TEST_DATA_DIR) / "assets";
+    std::filesystem::create_directories(dir / "model");
+    for (const char* name : {"mabu", "dezuv_normal", "dezuv_down", "mabu_stick", "jimen", "koya", "saku"})
+        std::filesystem::copy_file(fixtures / "small_model.mdl", dir / "model" / (std::string(name) + ".mdl"));
+    for (const char* name : {"mabu_stop", "mabu_walk", "mabu_attack", "dezuv_stand", "dezuv_walk", "dezuv_down_up",
+                             "dezuv_down", "dezuv_down_down", "mabu_stick_stop", "mabu_stick_walk", "mabu_stick_attack"})
+        std::filesystem::copy_file(fixtures / "walk.ani", dir / "model" / (std::string(name) + ".ani"));
+    std::filesystem::copy_file(fixtures / "colliders.cdr", dir / "model" / "model1.cdr");
+    ASSERT_TRUE(dir.MakeCurrent());
+
+    CModelRegistry registry(nullptr, nullptr);
+    CGameWorld world;
+    world.ConnectTo(registry);
+    BuildScene(registry, world, nullptr);
+
+    std::mutex sceneLock;
+    std::atomic<bool> running{true};
+    std::atomic<int> ticks{0};
+    std::thread timer([&] {
+        while (running.load()) {
+            {
+                std::lock_guard<std::mutex> lock(sceneLock);
+                RunLogicTick(registry);
+            }
+            ticks.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    const uint32_t keys[] = {0x26, 0x25, 0x20, 0x27, 0x28, 0x41};
+    for (int round = 0; round < 300; ++round) {
+        uint32_t key = keys[round % 6];
+        std::lock_guard<std::mutex> lock(sceneLock);
+        registry.ForEachObject([&](CCharacterBase* object) {
+            if (round % 2 == 0)
+                object->OnKeyDown(key);
+            else
+                object->OnKeyUp(key);
+        });
+    }
+    while (ticks.load() < 50) std::this_thread::yield();
+    running.store(false);
+    timer.join();
+    std::lock_guard<std::mutex> lock(sceneLock);
+    EXPECT_TRUE(std::isfinite(registry.FindObject(u"MABU1")->Position()[0]));
+}
+
+}  // namespace
