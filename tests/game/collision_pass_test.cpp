@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -235,6 +236,30 @@ TEST_F(CollisionTest, SharedEdgesAndCornersCarryTheCharacter) {
         EXPECT_EQ(m_a->m_floorObject, floor) << at.x << ", " << at.y;
         EXPECT_FLOAT_EQ(m_a->m_floorDepth, 0.5f);
     }
+}
+
+// Under a large character a mesh can leave more triangles in the filter than
+// the test lists at once; the rest are still tested. The deepest triangle
+// (largest value) comes last, after a grid of 4232 triangles.
+TEST_F(CollisionTest, EveryTriangleOfALargeMeshIsTested) {
+    std::vector<CVector3> corners;
+    std::vector<CVector3> normals;
+    constexpr int CELLS = 46;
+    for (int i = 0; i < CELLS; ++i)
+        for (int j = 0; j < CELLS; ++j) {
+            const float x0 = -0.9f + 1.8f * i / CELLS, x1 = -0.9f + 1.8f * (i + 1) / CELLS;
+            const float y0 = -0.9f + 1.8f * j / CELLS, y1 = -0.9f + 1.8f * (j + 1) / CELLS;
+            corners.insert(corners.end(), {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y0, 0}, {x1, y1, 0}, {x0, y1, 0}});
+            normals.insert(normals.end(), {{0, 0, 1}, {0, 0, 1}});
+        }
+    corners.insert(corners.end(), {{-1, -1, -0.4f}, {1, -1, -0.4f}, {0, 1, -0.4f}});
+    normals.push_back({0, 0, 1});
+    CCharacterBase* floor = AddObject(m_registry, false, u"FLOOR", {0, 0, -0.5f});
+    AddMesh(Colliders(floor), corners, normals);
+    AddCapsule(Colliders(m_a), {0, 0, 0}, {0, 0, 1}, 0.1f);  // a second collider reads the same mesh again
+    Pass();
+    EXPECT_EQ(m_a->m_floorObject, floor);
+    EXPECT_NEAR(m_a->m_floorDepth, 0.9f, 1e-5f);
 }
 
 }  // namespace
