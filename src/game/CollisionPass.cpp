@@ -96,14 +96,15 @@ bool TriangleOutside(const CColliderVertex* records, int32_t k, const float mini
 int32_t TriangleCount(const CCollider& mesh) { return mesh.m_worldMeshVertices != nullptr ? mesh.m_cornerCount / 3 : 0; }
 
 // The triangles of the other object's meshes that survive the filter by the
-// tested character's box, listed once per mesh and reused by every collider
-// of the character. A mesh whose list does not fit is walked in full instead.
+// tested character's box, prepared once per mesh and reused by every
+// collider of the character. A mesh whose triangles do not fit is walked in
+// full for each collider instead (same results, more work).
 class CTriangleSelections {
 public:
     void Reset() { m_used = m_entryCount = 0; }
 
-    // The surviving triangle indices of `mesh`, or null when they do not fit.
-    const int32_t* Select(const CCollider& mesh, const CColliderSet& tested, int32_t* count) {
+    // The prepared surviving triangles of `mesh`, or null when they do not fit.
+    const CTrianglePlane* Select(const CCollider& mesh, const CColliderSet& tested, int32_t* count) {
         for (int e = 0; e < m_entryCount; ++e)
             if (m_entries[e].m_mesh == &mesh) return Found(m_entries[e], count);
         if (m_entryCount == MAX_MESHES) return nullptr;
@@ -116,7 +117,7 @@ public:
                 entry.m_fits = false;
                 break;
             }
-            m_indices[m_used++] = k;
+            m_planes[m_used++] = contact::PrepareTriangle(TriangleAt(mesh.m_worldMeshVertices, k));
             ++entry.m_count;
         }
         if (!entry.m_fits) m_used = entry.m_first;
@@ -125,19 +126,19 @@ public:
 
 private:
     static constexpr int MAX_MESHES = 16;
-    static constexpr int32_t CAPACITY = 4096;
+    static constexpr int32_t CAPACITY = 1024;  // about 80 KB of stack
     struct CEntry {
         const CCollider* m_mesh;
         int32_t m_first;
         int32_t m_count;
         bool m_fits;
     };
-    const int32_t* Found(const CEntry& entry, int32_t* count) const {
+    const CTrianglePlane* Found(const CEntry& entry, int32_t* count) const {
         *count = entry.m_count;
-        return entry.m_fits ? m_indices + entry.m_first : nullptr;
+        return entry.m_fits ? m_planes + entry.m_first : nullptr;
     }
 
-    int32_t m_indices[CAPACITY];
+    CTrianglePlane m_planes[CAPACITY];
     int32_t m_used = 0;
     CEntry m_entries[MAX_MESHES];
     int m_entryCount = 0;
@@ -150,7 +151,7 @@ struct CTested {
     float m_scale;
 };
 
-bool TestTriangle(const CCollider& a, float rA, const CTriangle& triangle, CContact* hit) {
+bool TestTriangle(const CCollider& a, float rA, const CTrianglePlane& triangle, CContact* hit) {
     const CVector3 p0 = Vector(a.m_worldPoints[0].m_position);
     if (a.m_type == COLLIDER_TYPE_SPHERE) return contact::SphereTriangle(p0, rA, triangle, hit);
     return contact::CapsuleTriangle(p0, Vector(a.m_worldPoints[1].m_position), rA, triangle, hit);
@@ -160,15 +161,15 @@ void TestAgainstMesh(const CTested& tested, const CCollider& a, float rA, const 
                      CTriangleSelections* selections, CContactRecorder* recorder) {
     CContact hit;
     int32_t count = 0;
-    if (const int32_t* indices = selections->Select(mesh, *tested.m_set, &count)) {
+    if (const CTrianglePlane* planes = selections->Select(mesh, *tested.m_set, &count)) {
         for (int32_t i = 0; i < count; ++i)
-            if (TestTriangle(a, rA, TriangleAt(mesh.m_worldMeshVertices, indices[i]), &hit)) recorder->Record(hit, object);
+            if (TestTriangle(a, rA, planes[i], &hit)) recorder->Record(hit, object);
         return;
     }
     const int32_t triangles = TriangleCount(mesh);
     for (int32_t k = 0; k < triangles; ++k) {
         if (TriangleOutside(mesh.m_worldMeshVertices, k, tested.m_set->m_boundsMin, tested.m_set->m_boundsMax)) continue;
-        if (TestTriangle(a, rA, TriangleAt(mesh.m_worldMeshVertices, k), &hit)) recorder->Record(hit, object);
+        if (TestTriangle(a, rA, contact::PrepareTriangle(TriangleAt(mesh.m_worldMeshVertices, k)), &hit)) recorder->Record(hit, object);
     }
 }
 

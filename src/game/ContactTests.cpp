@@ -192,34 +192,40 @@ bool CapsuleCapsule(CVector3 a0, CVector3 a1, CVector3 b0, CVector3 b1, float rB
     return false;
 }
 
-bool SphereTriangle(CVector3 centreA, float rA, const CTriangle& triangle, CContact* out) {
-    const CVector3 normal = triangle.m_normal;
-    const float normalLength = Length(normal);
-    if (!(normalLength > 0.0f)) return false;
-    const float d = PlaneDistance(centreA, Centroid(triangle), normal, normalLength);
-    if (!(d < rA) || !InsideTriangle(centreA, triangle, normal)) return false;
-    const CVector3 unit = normal * (1.0f / normalLength);
-    *out = {centreA + unit * d, d, unit};
+CTrianglePlane PrepareTriangle(const CTriangle& triangle) {
+    CTrianglePlane plane;
+    plane.m_triangle = triangle;
+    plane.m_centroid = Centroid(triangle);
+    plane.m_normalLength = Length(triangle.m_normal);
+    plane.m_unitNormal = plane.m_normalLength > 0.0f ? triangle.m_normal * (1.0f / plane.m_normalLength) : CVector3{0, 0, 0};
+    return plane;
+}
+
+bool SphereTriangle(CVector3 centreA, float rA, const CTrianglePlane& plane, CContact* out) {
+    if (!(plane.m_normalLength > 0.0f)) return false;
+    const CVector3 normal = plane.m_triangle.m_normal;
+    const float d = PlaneDistance(centreA, plane.m_centroid, normal, plane.m_normalLength);
+    if (!(d < rA) || !InsideTriangle(centreA, plane.m_triangle, normal)) return false;
+    *out = {centreA + plane.m_unitNormal * d, d, plane.m_unitNormal};
     return true;
 }
 
-bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTriangle& triangle, CContact* out) {
-    const CVector3 normal = triangle.m_normal;
-    const float normalLength = Length(normal);
-    if (!(normalLength > 0.0f)) return false;
-    const CVector3 unit = normal * (1.0f / normalLength);
-    const CVector3 centroid = Centroid(triangle);
-    const float side0 = Dot(a0 - triangle.m_corners[0], unit);
-    const float side1 = Dot(a1 - triangle.m_corners[0], unit);
-    const float e0 = PlaneDistance(a0, centroid, normal, normalLength);
-    const float e1 = PlaneDistance(a1, centroid, normal, normalLength);
+bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTrianglePlane& plane, CContact* out) {
+    if (!(plane.m_normalLength > 0.0f)) return false;
+    const CVector3 normal = plane.m_triangle.m_normal;
+    const CVector3 unit = plane.m_unitNormal;
+    const CVector3 v0 = plane.m_triangle.m_corners[0];
+    const float side0 = Dot(a0 - v0, unit);
+    const float side1 = Dot(a1 - v0, unit);
+    const float e0 = PlaneDistance(a0, plane.m_centroid, normal, plane.m_normalLength);
+    const float e1 = PlaneDistance(a1, plane.m_centroid, normal, plane.m_normalLength);
     const bool sameSide = (side0 > 0.0f && side1 > 0.0f) || (side0 < 0.0f && side1 < 0.0f);
     if (sameSide && std::min(e0, e1) > rA) return false;
     // Both ends on the plane: the axis lies in it, and its middle stands for it.
     const float sum = e0 + e1;
     const float t = sum > 0.0f ? e0 / sum : 0.5f;
     const CVector3 crossing = a0 + (a1 - a0) * t;
-    if (!InsideTriangle(crossing, triangle, normal)) return false;
+    if (!InsideTriangle(crossing, plane.m_triangle, normal)) return false;
     *out = {crossing, side0 > 0.0f ? e0 : e1, unit};
     return true;
 }

@@ -38,7 +38,18 @@ struct CTriangle {
     CVector3 m_normal;  // the average of the three corner normals; need not be unit
 };
 
+// A triangle with what every test of it derives once: the centroid, the
+// length of the averaged normal and its direction (zero without a normal).
+struct CTrianglePlane {
+    CTriangle m_triangle;
+    CVector3 m_centroid;
+    CVector3 m_unitNormal;
+    float m_normalLength;
+};
+
 namespace contact {
+
+CTrianglePlane PrepareTriangle(const CTriangle& triangle);
 
 // |v| with a double-precision square root, narrowed to single.
 float Length(CVector3 v);
@@ -72,7 +83,10 @@ bool CapsuleCapsule(CVector3 a0, CVector3 a1, CVector3 b0, CVector3 b1, float rB
 // edges or on one of them (seen along its normal) and its distance d from the triangle's plane
 // is below rA. Point: the centre moved by d along the normal; value d; normal:
 // the unit triangle normal. A triangle without a normal never hits.
-bool SphereTriangle(CVector3 centreA, float rA, const CTriangle& triangle, CContact* out);
+bool SphereTriangle(CVector3 centreA, float rA, const CTrianglePlane& plane, CContact* out);
+inline bool SphereTriangle(CVector3 centreA, float rA, const CTriangle& triangle, CContact* out) {
+    return SphereTriangle(centreA, rA, PrepareTriangle(triangle), out);
+}
 
 // Capsule a against triangle b: the axis P0-P1 is cut with the triangle's
 // plane at X = P0 + (P1 - P0) e0 / (e0 + e1), e0 and e1 the end points' plane
@@ -80,6 +94,9 @@ bool SphereTriangle(CVector3 centreA, float rA, const CTriangle& triangle, CCont
 // lie on the same side and the nearer is farther than rA, or when X is not
 // within the triangle. Value: e0 when P0 lies on the normal's side, else e1;
 // normal: the unit triangle normal.
-bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTriangle& triangle, CContact* out);
+bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTrianglePlane& plane, CContact* out);
+inline bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTriangle& triangle, CContact* out) {
+    return CapsuleTriangle(a0, a1, rA, PrepareTriangle(triangle), out);
+}
 
 }  // namespace contact
