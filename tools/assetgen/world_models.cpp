@@ -191,19 +191,19 @@ void BuildFieldModel(CModelData* model) {
             mesh.AddCorners({groundVertex(a), groundVertex(d), groundVertex(c)});
         }
     }
-    // The rim: an earthen bank, then its grassy top.
+    // The rim: a grassy bank (a little browner than the field), then its top.
     mesh.ClearFunctions();
     for (int k = 0; k < FIELD_SEGMENTS; ++k) {
         CVec3 a = FieldRingPoint(k, RimFootRadius(k), 0), b = FieldRingPoint(k + 1, RimFootRadius(k + 1), 0);
         CVec3 c = FieldRingPoint(k + 1, RimFootRadius(k + 1) + RIM_RUN, RIM_HEIGHT);
         CVec3 d = FieldRingPoint(k, RimFootRadius(k) + RIM_RUN, RIM_HEIGHT);
-        mesh.SetMaterial("earth");
+        mesh.SetMaterial("grass");
         CUvRule bank;
         bank.m_mapping = UvMapping::Planar;
-        bank.m_uAxis = {0.5f, 0.5f, 0};
-        bank.m_vAxis = {0, 0, 1.0f};
+        bank.m_uAxis = {0.35f, 0.35f, 0};
+        bank.m_vAxis = {0, 0, 0.8f};
         mesh.SetUv(bank);
-        mesh.SetColor(Tint(0.95f, 0.92f, 0.88f));
+        mesh.SetColor(Tint(1.0f, 0.92f, 0.7f));
         mesh.AddTriangle(a, b, c);
         mesh.AddTriangle(a, c, d);
     }
