@@ -233,7 +233,10 @@ CPose DezuvLying(float roll, float kick, float starScale, float starSpin) {
     pose[b.legL].m_rotation = EulerDegrees(-8.0f, -55.0f - kick, 0);
     pose[b.armR].m_rotation = EulerDegrees(-45.0f, -20.0f, 0);
     pose[b.armL].m_rotation = EulerDegrees(45.0f, -20.0f, 0);
-    pose[b.tail1].m_rotation = EulerDegrees(0, 35.0f, 0);
+    // The tail points down into the ground once he lies on his back: turn it
+    // out to one side, rising a little (+x of the hips is up while he lies).
+    pose[b.tail1].m_rotation = RotationBetween({-1, 0, 0}, Normalize(CVec3{0.45f, -1.0f, 0}));
+    pose[b.tail2].m_rotation = EulerDegrees(0, 0, 25.0f + 0.5f * kick);
     PlaceStars(&pose, starScale, starSpin, true);
     return pose;
 }
