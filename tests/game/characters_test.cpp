@@ -206,6 +206,25 @@ TEST_F(Characters, ASwingMakesTheStickTheObstacleIgnoresKeysAndEndsInStop) {
     EXPECT_TRUE(m_player->m_currentAnimation.Equals(u"STOP"));
 }
 
+// The attack sound starts once per swing (the flag rises on its first tick
+// and stays up) and is stopped on the first tick after the swing.
+TEST_F(Characters, TheAttackSoundStartsOncePerSwingAndStopsTheTickAfter) {
+    std::vector<int> soundOn;
+    for (int swing = 0; swing < 2; ++swing) {
+        KeyDown(KEY_SPACE);
+        while (m_player->m_isAttacking) {
+            Tick();
+            soundOn.push_back(m_player->m_attackSoundOn);
+        }
+        Tick();
+        soundOn.push_back(m_player->m_attackSoundOn);
+    }
+    int rises = 0;
+    for (size_t i = 0; i < soundOn.size(); ++i) rises += soundOn[i] == 1 && (i == 0 || soundOn[i - 1] == 0);
+    EXPECT_EQ(rises, 2);
+    EXPECT_EQ(soundOn.back(), 0);
+}
+
 TEST_F(Characters, WalkingHeadOnIntoAFenceStaysAtTheWall) {
     CCharacterBase fence;
     fence.m_name.Assign(u"SAKU");
@@ -235,6 +254,36 @@ TEST_F(Characters, WalkingAlongAFenceSlides) {
     const float* p = m_player->Position();
     EXPECT_LE(p[0] - p[1], 1.0f + 1e-3);
     EXPECT_GT(p[1], 1.0f);  // moved along the fence
+}
+
+// Walking into the enemy shoves it a fifth of a step a tick, with the player
+// a fifth of a step behind; where the enemy would hit a wall neither moves.
+TEST_F(Characters, ShovingTheEnemyMovesBothAFifthOfAStepUnlessTheEnemyIsBlocked) {
+    CCharacterBase fence;
+    fence.m_name.Assign(u"SAKU");
+    for (bool blocked : {false, true}) {
+        float enemyStart = blocked ? -1.52f : -2.0f;
+        m_player->PlaceAt(enemyStart - 1.0f, 0, 0);
+        m_enemy->PlaceAt(enemyStart, 0, 0);
+        m_enemy->m_walkSpeed = 0.0f;
+        m_contacts = [&](CCharacterBase& object) {
+            Floor(object, -0.4f);
+            if (&object == m_player && m_enemy->Position()[0] - m_player->Position()[0] < 0.9f) Wall(object, m_enemy, -1, 0);
+            if (&object == m_enemy && object.Position()[0] > -1.5f) Wall(object, &fence, -1, 0);
+        };
+        KeyDown(KEY_UP);  // walks to +x, into the enemy
+        for (int tick = 0; tick < 12; ++tick) Tick();
+        KeyUp(KEY_UP);
+        if (blocked) {
+            EXPECT_NEAR(m_enemy->Position()[0], enemyStart, 1e-6);
+            EXPECT_LT(m_player->Position()[0], enemyStart - 0.9f + 0.31f);
+        } else {
+            EXPECT_GT(m_enemy->Position()[0], enemyStart + 0.1f);  // pushed along +x
+            EXPECT_NEAR(m_enemy->Position()[1], 0.0f, 1e-4);
+            EXPECT_LT(m_enemy->Position()[0] - m_player->Position()[0], 0.91f);  // the player stays at it
+        }
+        for (int tick = 0; tick < 3; ++tick) Tick();
+    }
 }
 
 TEST(StickFacing, TheEnemyFacesThePlayer) {
