@@ -10,6 +10,7 @@
 #include "assets/CColliderSet.h"
 #include "assets/ColliderFileReader.h"
 #include "assets/ModelFileReader.h"
+#include "core/Matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,27 @@ float JoinGap(const CAnimation& from, const CAnimation& to, std::u16string_view 
         largest = std::fmax(largest, LargestDifference(PoseMatrix(*a, a->m_poseMatrices->m_count - 1), PoseMatrix(*b, 0)));
     }
     return largest;
+}
+
+// Model-space matrices of every bone at key `key` of a clip (row vectors):
+// a bone's local matrix is its track's pose, or its joint matrix without one.
+std::vector<CMatrix> PosedBones(const CModelData& model, const CAnimation& clip, int64_t key) {
+    const int64_t count = model.m_bones->m_count;
+    std::vector<CMatrix> global(static_cast<size_t>(count));
+    for (int64_t b = 0; b < count; ++b) {
+        const CBone* bone = model.m_bones->PointerAt<CBone>(b);
+        CMatrix local = matrix::FromModelMatrix(bone->m_jointMatrix);
+        for (int64_t t = 0; t < clip.m_tracks->m_count; ++t) {
+            const auto* track = clip.m_tracks->PointerAt<CAnimationTrack>(t);
+            if (track->m_bone == bone) local = matrix::FromModelMatrix(PoseMatrix(*track, key));
+        }
+        // Parents come before their children in the generated palettes.
+        int64_t parent = -1;
+        for (int64_t p = 0; p < b; ++p)
+            if (model.m_bones->PointerAt<CBone>(p) == bone->m_parent) parent = p;
+        global[static_cast<size_t>(b)] = parent >= 0 ? matrix::Multiply(local, global[static_cast<size_t>(parent)]) : local;
+    }
+    return global;
 }
 
 TEST_F(GeneratedModels, TwoRunsWriteTheSameBytes) {
@@ -248,6 +270,61 @@ TEST_F(GeneratedModels, ClipsLoadOntoTheirModelsAndJoinWhereTheGameSwitchesWitho
     EXPECT_LT(JoinGap(*Clip(*down, 1), *Clip(*down, 1)), 1e-3f);
     EXPECT_LT(JoinGap(*Clip(*down, 1), *Clip(*dezuv, 2), u"stars"), 1e-3f);
     EXPECT_LT(JoinGap(*Clip(*dezuv, 2), *Clip(*dezuv, 1)), 1e-3f);
+}
+
+// The stick is drawn at Mabu's origin with Mabu's facing, at scale 0.3 to
+// his 0.35: at every key its grip must be where his right hand is, and in
+// the middle of the swing its tip sphere must sweep through the space in
+// front of him at the height of Dezuv's body.
+TEST_F(GeneratedModels, StickFollowsMabusHandAndReachesInFrontMidSwing) {
+    ASSERT_TRUE(s_written);
+    const fs::path folder = *s_runDir / "model";
+    const CClipSet mabuClips{"mabu.mdl", {"mabu_stop.ani", "mabu_walk.ani", "mabu_attack.ani"}, {}};
+    const CClipSet stickClips{"mabu_stick.mdl", {"mabu_stick_stop.ani", "mabu_stick_walk.ani", "mabu_stick_attack.ani"}, {}};
+    std::unique_ptr<CModelData> mabu = WithClips(folder, mabuClips), stick = WithClips(folder, stickClips);
+    const int64_t hand = 5;  // hand_R in Mabu's palette
+    ASSERT_TRUE(mabu->m_bones->PointerAt<CBone>(hand)->m_name.Equals(u"hand_R"));
+    const float toStick = MABU_SCALE / 0.3f;
+    for (int64_t c = 0; c < 3; ++c) {
+        const CAnimation& mabuClip = *Clip(*mabu, c);
+        const CAnimation& stickClip = *Clip(*stick, c);
+        const auto* grip = stickClip.m_tracks->PointerAt<CAnimationTrack>(0);
+        for (int64_t k = 0; k < grip->m_poseMatrices->m_count; ++k) {
+            CMatrix handMatrix = PosedBones(*mabu, mabuClip, k)[static_cast<size_t>(hand)];
+            for (int axis = 12; axis < 15; ++axis) handMatrix.m_elements[axis] *= toStick;
+            CMatrix gripMatrix = matrix::FromModelMatrix(PoseMatrix(*grip, k));
+            EXPECT_LT(LargestDifference(handMatrix.m_elements, gripMatrix.m_elements), 1e-3f) << "clip " << c << " key " << k;
+        }
+    }
+    // The tip sphere in world units relative to Mabu's origin (which rests
+    // 0.4 above the ground), through the grip's skinning matrix.
+    std::unique_ptr<CColliderSet> colliders = ReadColliders("mabu_stick.cdr");
+    const CCollider* tip = nullptr;
+    for (int64_t i = 0; i < colliders->m_colliders->m_count; ++i)
+        if (colliders->m_colliders->PointerAt<CCollider>(i)->m_id.Equals(u"stick_tip")) tip = colliders->m_colliders->PointerAt<CCollider>(i);
+    ASSERT_NE(tip, nullptr);
+    const CAnimation& swing = *Clip(*stick, 2);
+    const auto* track = swing.m_tracks->PointerAt<CAnimationTrack>(0);
+    CMatrix inverseBind = matrix::FromModelMatrix(stick->m_bones->PointerAt<CBone>(1)->m_invBindMatrix);
+    float bestReach = 0, bestTime = 0, heightAtBest = 0;
+    for (int64_t k = 0; k < track->m_poseMatrices->m_count; ++k) {
+        CMatrix skin = matrix::Multiply(inverseBind, matrix::FromModelMatrix(PoseMatrix(*track, k)));
+        const float in[4] = {tip->m_points[0].m_position[0], tip->m_points[0].m_position[1], tip->m_points[0].m_position[2], 1};
+        float out[4];
+        matrix::TransformRow(in, skin, out);
+        float forward = -out[0] * 0.3f;  // Mabu faces -x
+        if (forward > bestReach) {
+            bestReach = forward;
+            bestTime = *track->m_keyTimes->GetAs<float>(k);
+            heightAtBest = 0.4f + out[2] * 0.3f;
+        }
+    }
+    const float length = *track->m_keyTimes->GetAs<float>(track->m_keyTimes->m_count - 1);
+    EXPECT_GT(bestReach, 0.6f);
+    EXPECT_GT(bestTime, 0.25f * length);
+    EXPECT_LT(bestTime, 0.6f * length);
+    EXPECT_GT(heightAtBest, 0.15f);
+    EXPECT_LT(heightAtBest, 0.75f);
 }
 
 const CCollider* FindCollider(const CColliderSet& set, int32_t type, int nth = 0) {
