@@ -13,7 +13,7 @@
 // that no edge runs through a spawn point.
 //
 // Hut: its footprint (model units) lies between HUT_MIN and HUT_MAX; placed
-// at (0, -0.8) with scale 1.6 it keeps 0.4 from the player's spawn point at
+// at (0, -0.8) with scale 1.6 it keeps 0.64 from the player's spawn point at
 // the origin and far from the enemy's at (-1, 2).
 //
 // Fence section: posts, two rails and pickets along the model's y axis from
@@ -35,7 +35,7 @@ constexpr int FIELD_SEGMENTS = 48;
 constexpr float FIELD_ANGLE_OFFSET = 5.3f;  // degrees
 
 constexpr float HUT_MIN_X = -0.95f, HUT_MAX_X = 0.95f;
-constexpr float HUT_MIN_Y = -1.35f, HUT_MAX_Y = 0.25f;
+constexpr float HUT_MIN_Y = -1.35f, HUT_MAX_Y = 0.1f;
 constexpr float HUT_WALL_TOP = 0.9f;
 
 constexpr float FENCE_HALF_LENGTH = 0.7f;
