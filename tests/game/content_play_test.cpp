@@ -140,11 +140,9 @@ TEST_F(ContentPlay, WalkingEveryWayNeverFallsThroughOrPassesAWall) {
         std::memcpy(m_player->m_goodPosition, m_player->Position(), sizeof m_player->m_goodPosition);
         for (int tick = 0; tick < 20; ++tick) RunLogicTick(m_registry);
         Key(key, true);
-        bool touchedWall = false;
         for (int tick = 0; tick < 100; ++tick) {  // 3 seconds
             CVec before = Place(*m_player);
             RunLogicTick(m_registry);
-            touchedWall |= m_player->m_wallObject != nullptr;
             const float* p = m_player->Position();
             ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
             ASSERT_GT(p[2], m_fieldMin[2]) << "fell through the field at tick " << tick;
@@ -154,8 +152,10 @@ TEST_F(ContentPlay, WalkingEveryWayNeverFallsThroughOrPassesAWall) {
         Key(key, false);
         EXPECT_TRUE(m_player->m_onFloor);
         // Either it walked a good way (and was stopped or turned aside by the
-        // fence), or a wall stood right in front of it.
-        EXPECT_TRUE(std::hypot(m_player->Position()[0], m_player->Position()[1]) > 2.5f || touchedWall);
+        // fence), or a wall stood right in front of it (the hut, to the right)
+        // and held it at the start.
+        float walked = std::hypot(m_player->Position()[0], m_player->Position()[1]);
+        EXPECT_TRUE(walked > 2.5f || (walked < 0.3f && key == 0x27)) << walked;
     }
 }
 
