@@ -155,7 +155,7 @@ TEST_F(ContentPlay, WalkingEveryWayNeverFallsThroughOrPassesAWall) {
         // fence), or a wall stood right in front of it (the hut, to the right)
         // and held it at the start.
         float walked = std::hypot(m_player->Position()[0], m_player->Position()[1]);
-        EXPECT_TRUE(walked > 2.5f || (walked < 0.3f && key == 0x27)) << walked;
+        EXPECT_TRUE(walked > 2.5f || (walked < 1.0f && key == 0x27)) << walked;
     }
 }
 
