@@ -1,0 +1,242 @@
+// quellaret-view: a model preview for people who make models. Loads a .mdl or
+// .dae file as the game does (textures and collider file next to it), loads
+// its clips, poses it, frames it, renders one frame through the game's real
+// passes on the Vulkan device and writes the picture as a PNG; prints what it
+// loaded. See ViewOptions.cpp (or --help) for the command line and exit status.
+//
+// The program reads the shader files from shader/ beside itself (it lives in
+// the run directory next to the game); paths on the command line are taken
+// relative to the current directory, as usual.
+#include "Framing.h"
+#include "ModelSummary.h"
+#include "PictureFile.h"
+#include "ViewOptions.h"
+
+#include "assets/CColliderSet.h"
+#include "assets/CModelData.h"
+#include "collada/ColladaImport.h"
+#include "game/CCharacterBase.h"
+#include "game/CModelRegistry.h"
+#include "game/ModelLoading.h"
+#include "platform/encoding.h"
+#include "platform/fs.h"
+#include "render/CCamera.h"
+#include "render/CRenderModel.h"
+#include "render/CRenderer.h"
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int EXIT_FILE = 1, EXIT_USAGE = 2, EXIT_DEVICE = 3;
+constexpr const char16_t* OBJECT_NAME = u"PREVIEW";
+constexpr int32_t RENDER_WIDTH = 1920, RENDER_HEIGHT = 1080;
+
+int Fail(int status, const std::string& message) {
+    std::fprintf(stderr, "quellaret-view: %s\n", message.c_str());
+    return status;
+}
+
+std::u16string Wide(const std::string& utf8) { return platform::encoding::Utf8ToUtf16(utf8); }
+
+bool CanOpen(const std::string& path) { return platform::fs::OpenForRead(Wide(path)) != nullptr; }
+
+// Restores the current directory when the scope ends.
+class CDirectoryGuard {
+public:
+    CDirectoryGuard() : m_saved(platform::fs::GetCurrentDir()) {}
+    ~CDirectoryGuard() { platform::fs::SetCurrentDir(m_saved); }
+    CDirectoryGuard(const CDirectoryGuard&) = delete;
+    CDirectoryGuard& operator=(const CDirectoryGuard&) = delete;
+
+private:
+    std::u16string m_saved;
+};
+
+std::filesystem::path ProgramDirectory() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error) : self.parent_path();
+}
+
+// Opens the device and builds the pipelines from the shader files beside the
+// program. 0, or the exit status with the message printed.
+int StartRenderer(CRenderer& renderer) {
+    std::filesystem::path programDir = ProgramDirectory();
+    for (const char* stage : {"vs", "ps"})
+        for (int n = 1; n <= CRenderer::PIPELINE_COUNT; ++n) {
+            std::filesystem::path file = programDir / "shader" / (stage + std::to_string(n) + ".spv");
+            if (!std::filesystem::is_regular_file(file))
+                return Fail(EXIT_DEVICE, "shader file " + file.string() + " is missing (the program belongs in the game's run directory)");
+        }
+    {
+        CDirectoryGuard restore;
+        platform::fs::SetCurrentDir(Wide(programDir.string()));
+        renderer.Initialize(RENDER_WIDTH, RENDER_HEIGHT);
+    }
+    if (!renderer.HasDevice())
+        return Fail(EXIT_DEVICE, "no usable Vulkan device (neither a GPU nor the CPU device, Mesa lavapipe, could be opened)");
+    for (int k = 0; k < CRenderer::PIPELINE_COUNT; ++k)
+        if (!renderer.m_pipelines[static_cast<size_t>(k)])
+            return Fail(EXIT_DEVICE, "pipeline " + std::to_string(k + 1) + " could not be built: shader/vs" +
+                                         std::to_string(k + 1) + ".spv or ps" + std::to_string(k + 1) + ".spv is damaged");
+    return 0;
+}
+
+// Why a model came out with nothing to draw.
+std::string EmptyModelReason(const view::CViewOptions& options) {
+    if (options.m_model.ends_with(".dae")) {
+        CModelData scratch;
+        collada::CColladaReport report;
+        collada::ImportCollada(&scratch, Wide(options.m_model), &report);
+        if (!report.m_problem.empty()) return report.m_problem;
+    }
+    return "not a model file, or a damaged one";
+}
+
+void DrawList(CRenderer& renderer, const CList* list) {
+    for (int32_t p = 1; p <= list->m_count; ++p) {
+        const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
+        if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
+            object->m_currentRenderModel->Draw(renderer);
+    }
+}
+
+// One frame of the game's passes, with the camera of the preview.
+void RenderFrame(CRenderer& renderer, CCamera& camera, const CModelRegistry& registry) {
+    renderer.BeginFrame();
+    renderer.BeginShadowPass();
+    camera.PrepareLightConstants(renderer);
+    DrawList(renderer, registry.m_characters);
+    DrawList(renderer, registry.m_scenery);
+    renderer.EndShadowPass();
+    camera.PrepareSceneConstants(renderer);
+    renderer.BeginSceneryPass();
+    DrawList(renderer, registry.m_scenery);
+    renderer.BeginCharacterPass();
+    DrawList(renderer, registry.m_characters);
+    renderer.EndMainPass();
+    renderer.CompositeAndPresent();
+}
+
+// Poses at the chosen clip and clock, or as stored when there is no clip.
+void Pose(CRenderModel& model, const view::CViewOptions& options) {
+    if (options.m_clip < 0) {
+        model.m_animate = 0;  // the skinning matrices stay the identity: the mesh as stored
+    } else {
+        model.SetAnimation(options.m_clip, 0, 1.0f, 1, 1);
+        model.m_frameCounter = options.m_frame;
+    }
+    model.UpdatePose();
+}
+
+int Run(const view::CViewOptions& options) {
+    if (!CanOpen(options.m_model)) return Fail(EXIT_FILE, options.m_model + ": cannot be opened (missing, a folder, or not readable)");
+    for (const std::string& clip : options.m_clipFiles)
+        if (!CanOpen(clip)) return Fail(EXIT_FILE, clip + ": cannot be opened (missing, a folder, or not readable)");
+
+    CRenderer renderer;
+    if (int status = StartRenderer(renderer)) return status;
+    int status = 0;
+    {
+        CModelRegistry registry(&renderer, nullptr);
+        auto loaded = std::make_unique<CCharacterBase>();
+        if (!LoadModel(loaded.get(), &renderer, Wide(options.m_model), OBJECT_NAME, 0))
+            return Fail(EXIT_USAGE, options.m_model + ": not a .mdl or .dae file");
+        CCharacterBase* object = loaded.get();
+        CModelData& model = *object->m_currentModel;
+        CRenderModel& render = *object->m_currentRenderModel;
+        bool asCharacter = options.m_drawAs == view::DrawAs::Auto ? model.m_bones->m_count > 0
+                                                                  : options.m_drawAs == view::DrawAs::Character;
+        (asCharacter ? registry.m_characters : registry.m_scenery)->PushBack(loaded.release());
+
+        if (view::CountMeshes(render).m_triangles == 0)
+            return Fail(EXIT_FILE, options.m_model + ": nothing to draw (no triangles): " + EmptyModelReason(options));
+
+        // The registry keeps pointers to the clip names: they live until the end.
+        std::deque<std::u16string> clipNames;
+        for (const std::string& file : options.m_clipFiles) {
+            int64_t before = model.m_animations->m_count;
+            std::filesystem::path stem = std::filesystem::path(file).stem();
+            clipNames.push_back(Wide(stem.string()));
+            registry.LoadAnimation(Wide(file), clipNames.back().c_str(), OBJECT_NAME, 0);
+            if (model.m_animations->m_count == before)
+                return Fail(EXIT_FILE, file + ": not a clip of this model (unreadable, or its TARGET_MODEL_ID is not \"" +
+                                           view::Utf8(model.m_modelId.View()) + "\")");
+        }
+        if (!options.m_clipFiles.empty()) registry.PrepareAnimations(OBJECT_NAME);
+
+        std::vector<int64_t> unloadedTextures;
+        if (static_cast<int64_t>(render.m_textures.size()) < model.m_textures->m_count) {
+            CDirectoryGuard restore;
+            size_t slash = options.m_model.find_last_of("/\\");
+            if (slash != std::string::npos) platform::fs::SetCurrentDir(Wide(options.m_model.substr(0, slash + 1)));
+            unloadedTextures = view::FindUnloadedTextures(model);
+        }
+        view::PrintModelSummary(stdout, options.m_model, model, render, *object->m_currentColliders, unloadedTextures);
+
+        if (options.m_clip >= render.m_animations->m_count)
+            return Fail(EXIT_USAGE, "clip " + std::to_string(options.m_clip) + " does not exist: the model has " +
+                                        std::to_string(render.m_animations->m_count) + " clips");
+        Pose(render, options);
+        if (options.m_clip >= 0) {
+            const CRenderAnimation* clip = render.Animation(options.m_clip);
+            float time = static_cast<float>(options.m_frame) / 50.0f;
+            std::printf("pose: clip %d \"%s\" at clock %lld (%.3f s)%s\n", options.m_clip, view::Utf8(clip->m_id.View()).c_str(),
+                        static_cast<long long>(options.m_frame), time,
+                        time > view::ClipLength(*clip) ? ", past the clip's end: its last pose" : "");
+        } else {
+            std::printf("pose: as stored (no clip)\n");
+        }
+
+        view::CBounds bounds = view::MeasurePosedModel(render);
+        if (bounds.m_empty) return Fail(EXIT_FILE, options.m_model + ": the posed model has no finite vertex position");
+        float scale = view::FittingScale(bounds.m_radius);
+        registry.SetScale(OBJECT_NAME, scale, scale, scale, scale);
+        registry.SetPosition(OBJECT_NAME, -bounds.m_centre[0] * scale, -bounds.m_centre[1] * scale, -bounds.m_centre[2] * scale);
+        Pose(render, options);  // again, now placed at the origin
+        std::printf("framing: centre (%g, %g, %g), radius %g, shown at scale %g, drawn as %s\n", bounds.m_centre[0],
+                    bounds.m_centre[1], bounds.m_centre[2], bounds.m_radius, scale, asCharacter ? "a character" : "scenery");
+
+        int32_t width = options.m_width > 0 ? options.m_width : RENDER_WIDTH;
+        int32_t height = options.m_height > 0 ? options.m_height : RENDER_HEIGHT;
+        view::CCrop crop = view::CentredCrop(RENDER_WIDTH, RENDER_HEIGHT, width, height);
+        CCamera camera;
+        view::AimCamera(&camera, bounds.m_radius * scale, static_cast<float>(crop.m_width), static_cast<float>(crop.m_height));
+        RenderFrame(renderer, camera, registry);
+        platform::gdi::CBitmap frame;
+        if (!renderer.ReadPresented(frame)) {
+            status = Fail(EXIT_DEVICE, "the device presented no picture");
+        } else {
+            std::string out = options.m_out.empty() ? view::DefaultPicturePath(options.m_model) : options.m_out;
+            if (!view::WritePng(out, view::CropAndScale(frame, crop, width, height), width, height))
+                status = Fail(EXIT_FILE, out + ": cannot be written");
+            else
+                std::printf("picture: %s (%dx%d)\n", out.c_str(), width, height);
+        }
+        renderer.m_device->WaitIdle();
+    }
+    if (uint32_t messages = platform::gpu::ValidationMessageCount())
+        std::fprintf(stderr, "quellaret-view: warning: the Vulkan validation layer reported %u problems\n", messages);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    view::CViewOptions options;
+    std::string problem;
+    if (!view::ParseViewOptions(argc, argv, &options, &problem)) {
+        std::fprintf(stderr, "quellaret-view: %s\n%s", problem.c_str(), view::UsageText());
+        return EXIT_USAGE;
+    }
+    if (options.m_help) {
+        std::fputs(view::HelpText(), stdout);
+        return 0;
+    }
+    return Run(options);
+}
