@@ -193,6 +193,7 @@ TEST_F(CViewCommand, BadInputEndsWithAMessageAndAFailureStatus) {
         {{small, "--clip"}, 2, "--clip needs a value"},
         {{small, "--size", "0x10"}, 2, "--size takes"},
         {{small, "--frame", "-3"}, 2, "--frame takes"},
+        {{small, "--turn", "400"}, 2, "--turn takes"},
         {{DATA + "/assets/SMALL.MDL"}, 2, "lower-case extension"},
         {{small, "--clip", "1"}, 2, "clip 1 does not exist: the model has 0 clips"},
         {{"missing.mdl"}, 1, "missing.mdl: cannot be opened"},

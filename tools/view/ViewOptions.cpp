@@ -9,13 +9,13 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F] [--size WxH] [--out image.png]\n"
-    "                      [--as character|scenery]    (quellaret-view --help explains)\n";
+    "                      [--as character|scenery] [--turn DEG]    (quellaret-view --help explains)\n";
 
 constexpr const char* HELP =
     "quellaret-view: shows a model as the game's renderer draws it, in a PNG picture.\n"
     "\n"
     "usage: quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F] [--size WxH] [--out image.png]\n"
-    "                      [--as character|scenery]\n"
+    "                      [--as character|scenery] [--turn DEG]\n"
     "\n"
     "  MODEL           a .mdl or .dae file (lower-case extension, as the game requires). Its textures\n"
     "                  and collider file are found next to it, as in the game.\n"
@@ -35,6 +35,8 @@ constexpr const char* HELP =
     "  --out FILE      where the PNG goes. Default: <model file name>-view.png in the current folder.\n"
     "  --as KIND       draw with the characters' pass or the scenery's. Default: a model with bones is\n"
     "                  a character, one without is scenery.\n"
+    "  --turn DEG      turns the model about the vertical (z) axis by DEG degrees (a whole number,\n"
+    "                  -360 to 360) before it is framed, to see it from another side.\n"
     "\n"
     "The camera looks at the centre of the posed model from the front left and above, from a\n"
     "distance at which the whole model fits. The renderer only sees depths from 1 to 50, and the\n"
@@ -79,7 +81,7 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
         *problem = std::move(reason);
         return false;
     };
-    bool clipGiven = false, outGiven = false, sizeGiven = false, asGiven = false;
+    bool clipGiven = false, outGiven = false, sizeGiven = false, asGiven = false, turnGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
@@ -88,7 +90,8 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
         }
         if (argument.starts_with("-") && argument.size() > 1) {
             bool takesValue = argument == "--anim" || argument == "--clip" || argument == "--frame" ||
-                              argument == "--size" || argument == "--out" || argument == "--as";
+                              argument == "--size" || argument == "--out" || argument == "--as" ||
+                              argument == "--turn";
             if (!takesValue) return fail("unknown option " + std::string(argument));
             if (i + 1 >= argc) return fail(std::string(argument) + " needs a value");
             std::string_view value = argv[++i];
@@ -112,6 +115,11 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
                 if (outGiven || value.empty()) return fail("--out takes one file name");
                 options->m_out = value;
                 outGiven = true;
+            } else if (argument == "--turn") {
+                int64_t degrees = 0;
+                if (turnGiven || !ParseWhole(value, -360, 360, &degrees)) return fail("--turn takes one whole number from -360 to 360");
+                options->m_turnDegrees = static_cast<float>(degrees);
+                turnGiven = true;
             } else {
                 if (asGiven || (value != "character" && value != "scenery"))
                     return fail("--as takes character or scenery");

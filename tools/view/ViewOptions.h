@@ -1,7 +1,7 @@
 // The command line of quellaret-view, and its help text.
 //
 //   quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F]
-//                  [--size WxH] [--out image.png] [--as character|scenery]
+//                  [--size WxH] [--out image.png] [--as character|scenery] [--turn DEG]
 //
 // ParseViewOptions checks only the form of the line (one model path with the
 // engine's extensions, whole numbers in range, known options); whether the
@@ -26,6 +26,7 @@ struct CViewOptions {
     int32_t m_width = 0, m_height = 0;     // 0: the render size
     std::string m_out;                     // empty: "<model name>-view.png" in the current directory
     DrawAs m_drawAs = DrawAs::Auto;
+    float m_turnDegrees = 0;               // about the vertical (z) axis
     bool m_help = false;
 };
 

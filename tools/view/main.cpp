@@ -182,6 +182,7 @@ int Run(const view::CViewOptions& options) {
         if (options.m_clip >= render.m_animations->m_count)
             return Fail(EXIT_USAGE, "clip " + std::to_string(options.m_clip) + " does not exist: the model has " +
                                         std::to_string(render.m_animations->m_count) + " clips");
+        registry.SetRotation(OBJECT_NAME, 0.0f, 0.0f, options.m_turnDegrees);
         Pose(render, options);
         if (options.m_clip >= 0) {
             const CRenderAnimation* clip = render.Animation(options.m_clip);
