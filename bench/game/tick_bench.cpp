@@ -1,7 +1,8 @@
 // The game logic of one tick (update, animate, pose and move colliders,
 // collision pass, react) over the full scene built from the generated content
 // of the run directory, with the player walking and the enemy wandering; µs
-// per tick. No rendering.
+// per tick. And the scene script's reading and building of that content. No
+// rendering.
 #include "game/CCharacterBase.h"
 #include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
@@ -38,5 +39,25 @@ void BM_LogicTick(benchmark::State& state) {
     state.counters["objects"] = registry.m_characters->m_count + registry.m_scenery->m_count;
 }
 BENCHMARK(BM_LogicTick)->Unit(benchmark::kMicrosecond);
+
+// Start-up's scene script over the generated content: every model, clip and
+// collider read and built on the CPU (the GPU uploads are the renderer's).
+void BM_BuildScene(benchmark::State& state) {
+    std::u16string saved = platform::fs::GetCurrentDir();
+    if (!std::filesystem::exists(std::filesystem::path(QR_RUN_DIR) / "model" / "mabu.mdl")) {
+        state.SkipWithError("the run directory holds no generated content; build the project first");
+        return;
+    }
+    platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string());
+    for (auto _ : state) {
+        CModelRegistry registry(nullptr, nullptr);
+        CGameWorld world;
+        world.ConnectTo(registry);
+        BuildScene(registry, world, nullptr);
+        benchmark::DoNotOptimize(registry.m_scenery->m_count);
+    }
+    platform::fs::SetCurrentDir(saved);
+}
+BENCHMARK(BM_BuildScene)->Unit(benchmark::kMillisecond);
 
 }  // namespace
