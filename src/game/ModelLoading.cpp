@@ -14,18 +14,6 @@
 
 namespace {
 
-// Restores the remembered current directory when the load ends, however it ends.
-class CDirectoryGuard {
-public:
-    CDirectoryGuard() : m_saved(platform::fs::GetCurrentDir()) {}
-    ~CDirectoryGuard() { platform::fs::SetCurrentDir(m_saved); }
-    CDirectoryGuard(const CDirectoryGuard&) = delete;
-    CDirectoryGuard& operator=(const CDirectoryGuard&) = delete;
-
-private:
-    std::u16string m_saved;
-};
-
 // The model data of the file, or null for an extension no reader takes.
 std::unique_ptr<CModelData> ReadModelOfType(std::u16string_view fileName, std::u16string_view extension) {
     if (extension == u".mdl") {
@@ -60,7 +48,7 @@ bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view 
     std::u16string_view folder = separator == std::u16string_view::npos ? std::u16string_view() : path.substr(0, separator + 1);
     std::u16string_view fileName = separator == std::u16string_view::npos ? path : path.substr(separator + 1);
 
-    CDirectoryGuard restoreDirectory;
+    platform::fs::CCurrentDirRestorer restoreDirectory;
     if (!folder.empty()) platform::fs::SetCurrentDir(folder);
     std::unique_ptr<CModelData> model = ReadModelOfType(fileName, path.substr(path.size() - 4));
     if (!model) return false;

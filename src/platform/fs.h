@@ -31,4 +31,17 @@ CFile OpenForWrite(std::u16string_view path);
 std::u16string GetCurrentDir();
 bool SetCurrentDir(std::u16string_view path);
 
+// Puts back the current directory of its construction when it goes, however
+// the scope is left (model loading makes the model's folder current).
+class CCurrentDirRestorer {
+public:
+    CCurrentDirRestorer() : m_saved(GetCurrentDir()) {}
+    ~CCurrentDirRestorer() { SetCurrentDir(m_saved); }
+    CCurrentDirRestorer(const CCurrentDirRestorer&) = delete;
+    CCurrentDirRestorer& operator=(const CCurrentDirRestorer&) = delete;
+
+private:
+    std::u16string m_saved;
+};
+
 }  // namespace platform::fs

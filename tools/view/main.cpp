@@ -45,18 +45,6 @@ std::u16string Wide(const std::string& utf8) { return platform::encoding::Utf8To
 
 bool CanOpen(const std::string& path) { return platform::fs::OpenForRead(Wide(path)) != nullptr; }
 
-// Restores the current directory when the scope ends.
-class CDirectoryGuard {
-public:
-    CDirectoryGuard() : m_saved(platform::fs::GetCurrentDir()) {}
-    ~CDirectoryGuard() { platform::fs::SetCurrentDir(m_saved); }
-    CDirectoryGuard(const CDirectoryGuard&) = delete;
-    CDirectoryGuard& operator=(const CDirectoryGuard&) = delete;
-
-private:
-    std::u16string m_saved;
-};
-
 std::filesystem::path ProgramDirectory() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -74,7 +62,7 @@ int StartRenderer(CRenderer& renderer) {
                 return Fail(EXIT_DEVICE, "shader file " + file.string() + " is missing (the program belongs in the game's run directory)");
         }
     {
-        CDirectoryGuard restore;
+        platform::fs::CCurrentDirRestorer restore;
         platform::fs::SetCurrentDir(Wide(programDir.string()));
         renderer.Initialize(RENDER_WIDTH, RENDER_HEIGHT);
     }
@@ -172,7 +160,7 @@ int Run(const view::CViewOptions& options) {
 
         std::vector<int64_t> unloadedTextures;
         if (static_cast<int64_t>(render.m_textures.size()) < model.m_textures->m_count) {
-            CDirectoryGuard restore;
+            platform::fs::CCurrentDirRestorer restore;
             size_t slash = options.m_model.find_last_of("/\\");
             if (slash != std::string::npos) platform::fs::SetCurrentDir(Wide(options.m_model.substr(0, slash + 1)));
             unloadedTextures = view::FindUnloadedTextures(model);
