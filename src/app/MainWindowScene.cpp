@@ -27,7 +27,10 @@ void CMainWindow::BuildWorld() {
     m_view->m_gameLogic = [registry, world, camera, pacer = std::optional<CTickPacer>()]() mutable {
         CTickPacer::Clock::time_point now = CTickPacer::Clock::now();
         if (!pacer) pacer.emplace(now - CTickPacer::PERIOD);
-        for (int due = pacer->TicksDue(now); due > 0; --due) RunLogicTick(*registry);
+        for (int due = pacer->TicksDue(now); due > 0; --due) {
+            RunLogicTick(*registry);
+            ++world->m_logicTicks;
+        }
         if (camera) {
             std::copy(world->m_cameraEye, world->m_cameraEye + 3, camera->m_eye);
             std::copy(world->m_cameraTarget, world->m_cameraTarget + 3, camera->m_target);

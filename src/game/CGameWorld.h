@@ -13,6 +13,7 @@
 // Threads: used under the view's scene lock only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 class CCharacterBase;
@@ -24,6 +25,7 @@ struct CGameWorld {
     CSoundManager* m_sound = nullptr;  // none: the game is silent
     float m_cameraEye[3] = {0, 0, 0};
     float m_cameraTarget[3] = {0, 0, 0};
+    uint64_t m_logicTicks = 0;  // logic ticks run so far (the frame rate may be lower)
     std::function<void(CCharacterBase&)> m_refreshColliders;
     std::function<void(CCharacterBase&)> m_testCollision;
 
