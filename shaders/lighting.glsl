@@ -20,21 +20,19 @@ float ShadowFactor(vec3 worldPosition, vec3 n, vec3 toLight) {
     vec2 base = floor(texel);
     vec2 f = texel - base;
     float receiver = view.z - 0.015;
-    // 4 x 4 texels weighted as three overlapping bilinear taps per axis: a
-    // smooth 3 x 3 percentage-closer filter.
-    float weightsX[4] = float[4](1.0 - f.x, 1.0, 1.0, f.x);
-    float weightsY[4] = float[4](1.0 - f.y, 1.0, 1.0, f.y);
-    float lit = 0.0;
-    ivec2 maxTexel = ivec2(size) - 1;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            ivec2 at = clamp(ivec2(base) + ivec2(x - 1, y - 1), ivec2(0), maxTexel);
-            vec4 stored = texelFetch(t2, at, 0);
-            float visible = (stored.a == 0.0 || receiver <= stored.r) ? 1.0 : 0.0;
-            lit += visible * weightsX[x] * weightsY[y];
-        }
-    }
-    return lit / 9.0;
+    // Percentage-closer filtering over the four nearest texels, weighted
+    // bilinearly: edges come out smooth at about one screen pixel, since a
+    // texel of the 3840 x 2160 target covers about that much of the ground.
+    ivec2 at = ivec2(base);
+    ivec2 last = ivec2(size) - 1;
+    vec4 s00 = texelFetch(t2, clamp(at, ivec2(0), last), 0);
+    vec4 s10 = texelFetch(t2, clamp(at + ivec2(1, 0), ivec2(0), last), 0);
+    vec4 s01 = texelFetch(t2, clamp(at + ivec2(0, 1), ivec2(0), last), 0);
+    vec4 s11 = texelFetch(t2, clamp(at + ivec2(1, 1), ivec2(0), last), 0);
+    vec4 depths = vec4(s00.r, s10.r, s01.r, s11.r);
+    vec4 covered = vec4(s00.a, s10.a, s01.a, s11.a);
+    vec4 visible = mix(vec4(1.0), step(vec4(receiver), depths), step(vec4(0.5), covered));
+    return mix(mix(visible.x, visible.y, f.x), mix(visible.z, visible.w, f.x), f.y);
 }
 
 vec3 AmbientLight(vec3 n) {

@@ -4,35 +4,46 @@
 // where their coverage, depth or normal breaks (t3, t4), and the overlay (t5)
 // over everything. Targets and back buffer have the same size, so every
 // lookup is an exact texel fetch.
+//
+// The renderer knows whether anything was drawn into the character targets
+// and the overlay this frame; when not, they hold their clear value (alpha 0,
+// which changes nothing here) and the specialised pipeline skips reading them.
 #include "common.glsl"
+
+layout(constant_id = 0) const bool HAS_CHARACTERS = true;
+layout(constant_id = 1) const bool HAS_OVERLAY = true;
 
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 o_color;
 
 const vec3 INK = vec3(0.10, 0.08, 0.12);
 
-// 1 where a neighbour is uncovered or lies on another surface than the centre.
-float EdgeTo(ivec2 at, vec4 centre) {
-    if (texelFetch(t3, at, 0).a == 0.0) return 1.0;
-    vec4 other = texelFetch(t4, at, 0);
-    float depthBreak = abs(other.w - centre.w) > 0.04 * centre.w ? 1.0 : 0.0;
-    float normalBreak = dot(other.xyz, centre.xyz) < 0.5 ? 1.0 : 0.0;
-    return max(depthBreak, normalBreak);
+// Whether two character texels (view normal, view depth; depth 0 where
+// uncovered) lie on different surfaces, or only one of them is covered.
+bool Breaks(vec4 a, vec4 b) {
+    if ((a.w > 0.0) != (b.w > 0.0)) return true;
+    if (a.w == 0.0) return false;
+    return abs(a.w - b.w) > 0.04 * min(a.w, b.w) || dot(a.xyz, b.xyz) < 0.5;
 }
 
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     vec3 color = texelFetch(t0, p, 0).rgb;
-    vec4 character = texelFetch(t3, p, 0);
-    if (character.a > 0.0) {
+    if (HAS_CHARACTERS) {
+        vec4 character = texelFetch(t3, p, 0);
+        color = mix(color, character.rgb, character.a);
+        // The line runs along every break between this texel and its right
+        // or lower neighbour, one pixel wide, inside or just outside the figure.
         ivec2 last = ivec2(g_screen.xy) - 1;
-        vec4 centre = texelFetch(t4, p, 0);
-        float edge = max(max(EdgeTo(clamp(p + ivec2(1, 0), ivec2(0), last), centre),
-                             EdgeTo(clamp(p - ivec2(1, 0), ivec2(0), last), centre)),
-                         max(EdgeTo(clamp(p + ivec2(0, 1), ivec2(0), last), centre),
-                             EdgeTo(clamp(p - ivec2(0, 1), ivec2(0), last), centre)));
-        color = mix(character.rgb, INK, edge * 0.85);
+        vec4 here = texelFetch(t4, p, 0);
+        vec4 right = texelFetch(t4, min(p + ivec2(1, 0), last), 0);
+        vec4 below = texelFetch(t4, min(p + ivec2(0, 1), last), 0);
+        float edge = (Breaks(here, right) || Breaks(here, below)) ? 0.85 : 0.0;
+        color = mix(color, INK, edge);
     }
-    vec4 overlay = texelFetch(t5, p, 0);
-    o_color = vec4(mix(color, overlay.rgb, overlay.a), 1.0);
+    if (HAS_OVERLAY) {
+        vec4 overlay = texelFetch(t5, p, 0);
+        color = mix(color, overlay.rgb, overlay.a);
+    }
+    o_color = vec4(color, 1.0);
 }

@@ -14,11 +14,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 namespace {
+
+// CPU time of the whole process (every lavapipe thread included), in ms: the
+// work done, which other load on the machine does not inflate the way it
+// inflates the elapsed time.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 struct CBenchScene {
     std::unique_ptr<CRenderer> m_renderer;
@@ -62,6 +74,7 @@ void RunFrames(benchmark::State& state, bool withBoxes) {
     CCamera cam = render_test::MakeViewCamera(eye, target);
     platform::gdi::CBitmap picture;
     double shadow = 0, main = 0, composite = 0, readback = 0, handOver = 0;
+    double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
         auto start = std::chrono::steady_clock::now();
@@ -79,7 +92,9 @@ void RunFrames(benchmark::State& state, bool withBoxes) {
         platform::window::PumpMessages();  // the main thread takes the picture
         state.ResumeTiming();
     }
+    double cpu = ProcessCpuMs() - cpuStart;
     auto perFrame = [&](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    state.counters["cpu_ms"] = perFrame(cpu);
     state.counters["shadow_ms"] = perFrame(shadow);
     state.counters["main_ms"] = perFrame(main);
     state.counters["composite_ms"] = perFrame(composite);

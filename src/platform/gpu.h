@@ -84,6 +84,10 @@ struct CPipelineDesc {
     bool m_blend = false;
     bool m_hasDepth = true;   // a D32 depth target is attached to the passes it draws in
     bool m_depthTest = true;  // less-than test with depth writes
+    // Values of the shaders' specialisation constants 0, 1, ... (32-bit each,
+    // booleans as 0 or 1), for both stages.
+    std::array<std::uint32_t, 4> m_constants{};
+    std::uint32_t m_constantCount = 0;
 };
 
 class CDevice;

@@ -135,6 +135,8 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
     CCommandState& s = *m_state;
     assert(s.m_recording && !s.m_inPass);
     VkRenderingAttachmentInfo colors[MAX_COLOR_TARGETS]{};
+    CClearKey clear;
+    float clearColors[MAX_COLOR_TARGETS][4]{};
     for (std::uint32_t i = 0; i < pass.m_colorCount && i < MAX_COLOR_TARGETS; ++i) {
         const CColorAttachment& color = pass.m_colors[i];
         assert(color.m_image && color.m_image->CurrentUse() == ImageUse::Target);
@@ -142,6 +144,13 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
         colors[i].imageView = color.m_image->State().m_view;
         colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         colors[i].loadOp = ToVk(color.m_load);
+        clear.m_formats[i] = ToVkFormat(color.m_image->GetFormat());
+        if (color.m_load == LoadOp::Clear && ClearsByDrawing(*s.m_owner, color.m_image->GetFormat())) {
+            // Every texel is written by the clear draw below.
+            colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+            clear.m_clearMask |= 1u << i;
+            for (int c = 0; c < 4; ++c) clearColors[i][c] = color.m_clear[static_cast<std::size_t>(c)];
+        }
         colors[i].storeOp = color.m_store ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
         for (int c = 0; c < 4; ++c) colors[i].clearValue.color.float32[c] = color.m_clear[static_cast<std::size_t>(c)];
     }
@@ -162,6 +171,12 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
     s.m_owner->m_beginRendering(s.m_commands, &info);
     s.m_inPass = true;
     SetViewport(pass.m_width, pass.m_height);
+    if (clear.m_clearMask) {
+        clear.m_colorCount = pass.m_colorCount;
+        clear.m_hasDepth = pass.m_depth != nullptr;
+        DrawClear(*s.m_owner, s.m_commands, clear, clearColors);
+        s.m_bindingsDirty = true;  // the next draw binds its own pipeline and pushes again
+    }
 }
 
 void CCommandList::EndPass() {

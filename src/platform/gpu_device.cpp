@@ -39,6 +39,7 @@ CDeviceState::~CDeviceState() {
         vkDeviceWaitIdle(m_device);
         m_defaultUniform.reset();
         m_defaultTexture.reset();
+        DestroyClearPipelines(*this);
         if (m_pipelineLayout) vkDestroyPipelineLayout(m_device, m_pipelineLayout, nullptr);
         if (m_setLayout) vkDestroyDescriptorSetLayout(m_device, m_setLayout, nullptr);
         if (m_sampler) vkDestroySampler(m_device, m_sampler, nullptr);
@@ -193,13 +194,10 @@ bool ChooseDevice(CDeviceState& state, CCandidate& chosen) {
 }
 
 bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
-    VkPhysicalDeviceFeatures supported;
-    vkGetPhysicalDeviceFeatures(chosen.m_device, &supported);
     VkPhysicalDeviceDynamicRenderingFeatures dynamic{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DYNAMIC_RENDERING_FEATURES};
     dynamic.dynamicRendering = VK_TRUE;
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.pNext = &dynamic;
-    features.features.samplerAnisotropy = supported.samplerAnisotropy;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -243,17 +241,17 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     return true;
 }
 
-// The one sampler (linear, wrapping, anisotropic where the device can) and
+// The one sampler (linear, wrapping) and
 // the layout every pipeline shares: b0..b4 at bindings 0..4, t0..t5 at 5..10.
 bool CreateBindingLayout(CDeviceState& state) {
-    VkPhysicalDeviceFeatures supported;
-    vkGetPhysicalDeviceFeatures(state.m_physical, &supported);
     VkSamplerCreateInfo sampler{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
     sampler.magFilter = sampler.minFilter = VK_FILTER_LINEAR;
     sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
     sampler.addressModeU = sampler.addressModeV = sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    sampler.anisotropyEnable = supported.samplerAnisotropy;
-    sampler.maxAnisotropy = supported.samplerAnisotropy ? 16.0f : 1.0f;
+    // Plain trilinear filtering: a maximum anisotropy only matters to an
+    // anisotropic filter, which this sampler is not.
+    sampler.anisotropyEnable = VK_FALSE;
+    sampler.maxAnisotropy = 1.0f;
     sampler.maxLod = VK_LOD_CLAMP_NONE;
     sampler.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     if (vkCreateSampler(state.m_device, &sampler, nullptr, &state.m_sampler) != VK_SUCCESS) return false;

@@ -269,6 +269,12 @@ std::unique_ptr<CPipeline> CDevice::CreatePipeline(const CPipelineDesc& desc) {
         stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
         stages[1].module = fragment;
         stages[1].pName = "main";
+        VkSpecializationMapEntry entries[4];
+        for (std::uint32_t i = 0; i < 4; ++i) entries[i] = {i, i * 4, 4};
+        VkSpecializationInfo specialization{desc.m_constantCount, entries, desc.m_constantCount * 4u,
+                                            desc.m_constants.data()};
+        if (desc.m_constantCount > 0 && desc.m_constantCount <= 4)
+            stages[0].pSpecializationInfo = stages[1].pSpecializationInfo = &specialization;
 
         VkVertexInputBindingDescription binding{0, desc.m_vertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
         VkVertexInputAttributeDescription attributes[MAX_VERTEX_ATTRIBUTES]{};

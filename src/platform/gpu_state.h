@@ -9,6 +9,18 @@
 
 namespace platform::gpu::detail {
 
+// The passes whose float targets are cleared by drawing (gpu_clear.cpp).
+struct CClearKey {
+    std::uint32_t m_colorCount = 0;
+    VkFormat m_formats[MAX_COLOR_TARGETS]{};
+    std::uint32_t m_clearMask = 0;  // bit per attachment the draw writes
+    bool m_hasDepth = false;
+};
+struct CClearPipeline {
+    CClearKey m_key;
+    VkPipeline m_pipeline = VK_NULL_HANDLE;
+};
+
 struct CDeviceState {
     VkInstance m_instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT m_messenger = VK_NULL_HANDLE;
@@ -30,6 +42,8 @@ struct CDeviceState {
     std::unique_ptr<CImage> m_defaultTexture;
 
     // A memory type with all of required's flags (and preferred's, when one has them).
+    VkPipelineLayout m_clearLayout = VK_NULL_HANDLE;
+    CClearPipeline m_clearPipelines[4];
     double m_timestampPeriod = 0;  // nanoseconds per tick; 0 without timestamps
     std::int32_t FindMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required,
                                 VkMemoryPropertyFlags preferred) const;
@@ -84,5 +98,13 @@ struct CCommandState {
 };
 
 VkFormat ToVkFormat(Format format);
+
+// Whether the device clears targets of this format faster by drawing.
+bool ClearsByDrawing(const CDeviceState& device, Format format);
+// Draws the clear colours into the attachments of key.m_clearMask (the pass
+// is open, viewport set); false when the pipeline cannot be had.
+bool DrawClear(CDeviceState& device, VkCommandBuffer commands, const CClearKey& key,
+               const float colors[MAX_COLOR_TARGETS][4]);
+void DestroyClearPipelines(CDeviceState& device);
 
 }  // namespace platform::gpu::detail

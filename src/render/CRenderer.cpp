@@ -84,6 +84,7 @@ CRenderer::~CRenderer() {
     if (m_device) m_device->WaitIdle();
     // GPU objects go before the device that made them.
     m_pipelines = {};
+    m_compositeVariants = {};
     m_commandList.reset();
     m_readback.reset();
     m_plainTexture.reset();
@@ -184,6 +185,13 @@ void CRenderer::LoadShadersAndPipelines() {
         desc.m_blend = row.m_blend;
         // A missing or corrupt file leaves this pipeline out; its draws are skipped.
         m_pipelines[k] = m_device->CreatePipeline(desc);
+        if (number == 2 && m_pipelines[k]) {
+            desc.m_constantCount = 2;
+            for (std::uint32_t variant = 0; variant < 3; ++variant) {
+                desc.m_constants = {variant & 1u, (variant >> 1) & 1u};
+                m_compositeVariants[variant] = m_device->CreatePipeline(desc);
+            }
+        }
     }
 }
 
@@ -198,6 +206,7 @@ void CRenderer::BeginFrame() {
     m_commandList->Begin();
     m_inFrame = true;
     m_ringUsed = 0;
+    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = m_overlayDrawn = false;
     m_commandList->Timestamp(0);
     if (m_frameConstantBuffer) m_commandList->SetUniform(0, *m_frameConstantBuffer, 0, sizeof(CFrameConstants));
 }
@@ -205,17 +214,18 @@ void CRenderer::BeginFrame() {
 void CRenderer::BeginShadowPass() {
     if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_depthBuffer) return;
     gpu::CCommandList& commands = *m_commandList;
-    // Both are cleared by the pass: their earlier content is not needed.
-    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, false);
+    // Cleared by the pass (unless still clean), so the old content goes.
+    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, m_shadowClean);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_shadowTarget.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_colors[0] = {m_shadowTarget.get(), LoadFor(m_shadowClean), m_floatClear, true};
     pass.m_depth = m_depthBuffer.get();
     pass.m_depthClear = m_depthClear;
     pass.m_width = m_shadowTarget->Width();
     pass.m_height = m_shadowTarget->Height();
     commands.BeginPass(pass);
     m_passOpen = true;
+    m_pass = Pass::Shadow;
     BindPipeline(5);
 }
 
@@ -223,12 +233,16 @@ void CRenderer::EndShadowPass() {
     if (!m_passOpen) return;
     m_commandList->EndPass();
     m_passOpen = m_pipelineBound = false;
+    m_pass = Pass::None;
+    m_shadowClean = !m_shadowDrawn;
     m_commandList->Transition(*m_shadowTarget, gpu::ImageUse::Sampled);
     BindTextureSlot(2, m_shadowSrvSlot);
     m_commandList->Timestamp(1);
 }
 
 void CRenderer::ClearOverlay() {
+    if (m_overlayClean) return;
+    m_overlayClean = true;  // nothing draws into it before the composite
     gpu::CCommandList& commands = *m_commandList;
     commands.Transition(*m_overlayTarget, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
@@ -243,10 +257,10 @@ void CRenderer::BeginSceneryPass() {
     if (!m_inFrame || m_passOpen || !m_colorTarget || !m_overlayTarget || !m_depthBuffer) return;
     gpu::CCommandList& commands = *m_commandList;
     ClearOverlay();
-    commands.Transition(*m_colorTarget, gpu::ImageUse::Target, false);
+    commands.Transition(*m_colorTarget, gpu::ImageUse::Target, m_colorClean);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_colorTarget.get(), gpu::LoadOp::Clear, m_colorClear, true};
+    pass.m_colors[0] = {m_colorTarget.get(), LoadFor(m_colorClean), m_colorClear, true};
     pass.m_depth = m_depthBuffer.get();
     pass.m_depthClear = m_depthClear;
     pass.m_depthStore = true;  // the character pass tests against the scenery
@@ -254,6 +268,7 @@ void CRenderer::BeginSceneryPass() {
     pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
     commands.BeginPass(pass);
     m_passOpen = true;
+    m_pass = Pass::Scenery;
     BindPipeline(1);
 }
 
@@ -261,18 +276,20 @@ void CRenderer::BeginCharacterPass() {
     if (!m_passOpen || !m_character0Target || !m_character1Target) return;
     gpu::CCommandList& commands = *m_commandList;
     commands.EndPass();
-    commands.Transition(*m_character0Target, gpu::ImageUse::Target, false);
-    commands.Transition(*m_character1Target, gpu::ImageUse::Target, false);
+    m_colorClean = !m_sceneryDrawn;
+    commands.Transition(*m_character0Target, gpu::ImageUse::Target, m_charactersClean);
+    commands.Transition(*m_character1Target, gpu::ImageUse::Target, m_charactersClean);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target);
     gpu::CPassDesc pass;
     pass.m_colorCount = 2;
-    pass.m_colors[0] = {m_character0Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
-    pass.m_colors[1] = {m_character1Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_colors[0] = {m_character0Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
+    pass.m_colors[1] = {m_character1Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
     pass.m_depth = m_depthBuffer.get();
     pass.m_depthLoad = gpu::LoadOp::Load;
     pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
     pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
     commands.BeginPass(pass);
+    m_pass = Pass::Characters;
     BindPipeline(6);
 }
 
@@ -280,6 +297,8 @@ void CRenderer::EndMainPass() {
     if (!m_passOpen) return;
     m_commandList->EndPass();
     m_passOpen = m_pipelineBound = false;
+    m_pass = Pass::None;
+    m_charactersClean = !m_charactersDrawn;
     m_commandList->Timestamp(2);
 }
 
@@ -296,7 +315,9 @@ void CRenderer::CompositeAndPresent() {
     BindTextureSlot(5, m_overlaySrvSlot);
 
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
-    const auto& composite = m_pipelines[1];
+    const gpu::CPipeline* composite = m_pipelines[1].get();
+    std::size_t variant = (m_charactersDrawn ? 1u : 0u) + (m_overlayDrawn ? 2u : 0u);
+    if (variant < m_compositeVariants.size() && m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
     if (back) {
         commands.Transition(*back, gpu::ImageUse::Target, false);
         gpu::CPassDesc pass;
@@ -340,6 +361,17 @@ bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
         target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
     }
     return true;
+}
+
+void CRenderer::DrawIndexed(std::uint32_t indexCount) {
+    if (!CanDraw() || indexCount == 0) return;
+    m_commandList->DrawIndexed(indexCount);
+    switch (m_pass) {
+    case Pass::Shadow: m_shadowDrawn = true; break;
+    case Pass::Scenery: m_sceneryDrawn = true; break;
+    case Pass::Characters: m_charactersDrawn = true; break;
+    case Pass::None: break;
+    }
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {

@@ -95,6 +95,11 @@ public:
     std::unique_ptr<platform::gpu::CBuffer> m_quadBuffer;
     std::array<std::vector<std::uint32_t>, PIPELINE_COUNT> m_vertexShaders, m_pixelShaders;
     std::array<std::unique_ptr<platform::gpu::CPipeline>, PIPELINE_COUNT> m_pipelines;  // pipeline k+1 at k
+    // Pipeline 2 specialised for frames in which nothing was drawn into the
+    // character targets and/or the overlay (they then hold their clear
+    // values, which the composite would leave without effect): index
+    // characters drawn + 2 x overlay drawn; index 3 is m_pipelines[1] itself.
+    std::array<std::unique_ptr<platform::gpu::CPipeline>, 3> m_compositeVariants;
     std::unique_ptr<platform::gpu::CBuffer> m_constantRing;
     std::size_t m_ringUsed = 0;
     std::unique_ptr<platform::gpu::CBuffer> m_readback;
@@ -139,6 +144,8 @@ public:
     // ring is full, and the draw is then left out) bound to register b<reg>.
     bool CanDraw() const { return m_passOpen && m_pipelineBound; }
     platform::gpu::CCommandList& Commands() { return *m_commandList; }
+    // Draws indices of the bound buffers in the open pass.
+    void DrawIndexed(std::uint32_t indexCount);
     std::uint8_t* BindConstants(int reg, std::size_t size);
     // Binds the view in slot to texture register t<reg>.
     void BindTextureSlot(int reg, std::uint64_t slot);
@@ -153,9 +160,22 @@ private:
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
     void BindPipeline(int number);
     void ClearOverlay();
+    // The pass's load operation for a target, and whether its old content is kept.
+    static platform::gpu::LoadOp LoadFor(bool clean) {
+        return clean ? platform::gpu::LoadOp::Load : platform::gpu::LoadOp::Clear;
+    }
 
     bool m_inFrame = false;
     bool m_passOpen = false;
     bool m_pipelineBound = false;
     bool m_presentedOnce = false;
+    enum class Pass { None, Shadow, Scenery, Characters } m_pass = Pass::None;
+    bool m_shadowDrawn = false;      // this frame
+    bool m_sceneryDrawn = false;     // this frame
+    bool m_charactersDrawn = false;  // this frame
+    bool m_overlayDrawn = false;     // this frame; no pass of the game draws there
+    // Targets known to hold nothing but their clear value (cleared, and not
+    // drawn into since): clearing them again would change nothing, so their
+    // passes load them instead. The content is the same as after a clear.
+    bool m_shadowClean = false, m_colorClean = false, m_charactersClean = false, m_overlayClean = false;
 };

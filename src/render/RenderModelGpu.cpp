@@ -182,7 +182,7 @@ void CRenderModel::Draw(CRenderer& renderer) const {
             else
                 renderer.BindPlainTexture(0);
             commands.SetIndexBuffer(*indices);
-            commands.DrawIndexed(static_cast<uint32_t>(indices->Size() / sizeof(uint32_t)));
+            renderer.DrawIndexed(static_cast<uint32_t>(indices->Size() / sizeof(uint32_t)));
         }
     }
 }

@@ -114,3 +114,22 @@ TEST_F(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
     EXPECT_TRUE(reachedGround);
     EXPECT_LT(darkest, 120) << "no ink outline between the character and the ground";
 }
+
+TEST_F(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
+    RenderScene();  // ground, box and character, with shadows
+    // The same renderer, nothing drawn: every target must read as cleared
+    // again, although clean targets are loaded instead of cleared.
+    for (int frame = 0; frame < 2; ++frame) {
+        RenderFrame(*m_renderer, m_camera, {}, {});
+        platform::gdi::CBitmap empty;
+        ASSERT_TRUE(m_renderer->ReadPresented(empty));
+        for (int y = 0; y < 1080; y += 7)
+            for (int x = 0; x < 1920; x += 5)
+                ASSERT_EQ(empty.Pixel(x, y), 0xFFCCCCCCu) << "frame " << frame << " at " << x << "," << y;
+    }
+    // Drawn again, the scene comes back as it was.
+    RenderFrame(*m_renderer, m_camera, {m_groundModel.get(), m_boxModel.get()}, {m_characterModel.get()});
+    platform::gdi::CBitmap again;
+    ASSERT_TRUE(m_renderer->ReadPresented(again));
+    EXPECT_EQ(std::memcmp(again.Bits(), m_picture.Bits(), 1920u * 1080u * 4u), 0);
+}
