@@ -17,20 +17,18 @@ bool IsLineSeparator(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'[' || c == u']' || c == u'<' || c == u'>';
 }
 
-bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The bytes of at most `maxCharacters` CP932 characters of `bytes`.
 size_t Cp932Prefix(std::string_view bytes, int64_t maxCharacters) {
     size_t i = 0;
     for (int64_t characters = 0; characters < maxCharacters && i < bytes.size(); ++characters)
-        i += (IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+        i += (platform::encoding::IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
     return i;
 }
 
 int64_t Cp932Characters(std::string_view bytes) {
     int64_t characters = 0;
     for (size_t i = 0; i < bytes.size(); ++characters)
-        i += (IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+        i += (platform::encoding::IsCp932LeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
     return characters;
 }
 
