@@ -8,6 +8,7 @@
 
 #include "assets/CModelData.h"
 #include "render/CRenderModel.h"
+#include "StandInContent.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,10 @@
 
 namespace {
 
-const char* const MODELS[] = {"mabu", "dezuv_normal", "dezuv_down", "mabu_stick", "jimen", "koya", "saku"};
-const char* const CLIPS[] = {"mabu_stop",       "mabu_walk",          "mabu_attack",       "dezuv_stand",
-                             "dezuv_walk",      "dezuv_down_up",      "dezuv_down",        "dezuv_down_down",
-                             "mabu_stick_stop", "mabu_stick_walk",    "mabu_stick_attack"};
-
 class Scene : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::path fixtures = std::filesystem::path(QR_TEST_DATA_DIR) / "assets";
-        std::filesystem::create_directories(m_dir / "model");
-        for (const char* name : MODELS)
-            std::filesystem::copy_file(fixtures / "small_model.mdl", m_dir / "model" / (std::string(name) + ".mdl"));
-        for (const char* name : CLIPS)
-            std::filesystem::copy_file(fixtures / "walk.ani", m_dir / "model" / (std::string(name) + ".ani"));
+        WriteStandInContent(m_dir.Path());
         ASSERT_TRUE(m_dir.MakeCurrent());
         m_world.m_registry = &m_registry;
     }

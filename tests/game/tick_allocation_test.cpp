@@ -7,6 +7,7 @@
 #include "game/SceneScript.h"
 
 #include "game/CCharacterBase.h"
+#include "StandInContent.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,7 @@ namespace {
 
 TEST(TickAllocation, TicksAfterTheFirstAllocateNothing) {
     CTempDir dir;
-    std::filesystem::path fixtures = std::filesystem::path(QR_TEST_DATA_DIR) / "assets";
-    std::filesystem::create_directories(dir / "model");
-    for (const char* name : {"mabu", "dezuv_normal", "dezuv_down", "mabu_stick", "jimen", "koya", "saku"})
-        std::filesystem::copy_file(fixtures / "small_model.mdl", dir / "model" / (std::string(name) + ".mdl"));
-    for (const char* name : {"mabu_stop", "mabu_walk", "mabu_attack", "dezuv_stand", "dezuv_walk", "dezuv_down_up",
-                             "dezuv_down", "dezuv_down_down", "mabu_stick_stop", "mabu_stick_walk", "mabu_stick_attack"})
-        std::filesystem::copy_file(fixtures / "walk.ani", dir / "model" / (std::string(name) + ".ani"));
-    // The colliders of the fixture, so that the collision pass has shapes to move and test.
-    std::filesystem::copy_file(fixtures / "colliders.cdr", dir / "model" / "model1.cdr");
+    WriteStandInContent(dir.Path());
     ASSERT_TRUE(dir.MakeCurrent());
 
     CModelRegistry registry(nullptr, nullptr);

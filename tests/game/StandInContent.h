@@ -1,0 +1,19 @@
+// Stand-in content for the scene script: the small model fixture under every
+// model name of the game and its clip under every clip name, with the
+// fixture's colliders, written into dir/model/. The real content is generated
+// at build time; these tests need only something of each kind to load.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+inline void WriteStandInContent(const std::filesystem::path& dir) {
+    const std::filesystem::path fixtures = std::filesystem::path(QR_TEST_DATA_DIR) / "assets";
+    std::filesystem::create_directories(dir / "model");
+    for (const char* name : {"mabu", "dezuv_normal", "dezuv_down", "mabu_stick", "jimen", "koya", "saku"})
+        std::filesystem::copy_file(fixtures / "small_model.mdl", dir / "model" / (std::string(name) + ".mdl"));
+    for (const char* name : {"mabu_stop", "mabu_walk", "mabu_attack", "dezuv_stand", "dezuv_walk", "dezuv_down_up",
+                             "dezuv_down", "dezuv_down_down", "mabu_stick_stop", "mabu_stick_walk", "mabu_stick_attack"})
+        std::filesystem::copy_file(fixtures / "walk.ani", dir / "model" / (std::string(name) + ".ani"));
+    std::filesystem::copy_file(fixtures / "colliders.cdr", dir / "model" / "model1.cdr");  // the fixture's collider file
+}
