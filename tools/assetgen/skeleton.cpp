@@ -79,9 +79,9 @@ int CSkeleton::Find(const std::string& name) const {
 
 CMatrix CSkeleton::LocalMatrix(int bone, const CBonePose& pose) const {
     if (pose.m_hasLocal) return pose.m_local;
-    const CBoneSpec& spec = Bone(bone);
-    CVec3 parentHead = spec.m_parent >= 0 ? Bone(spec.m_parent).m_head : CVec3{0, 0, 0};
-    CVec3 joint = spec.m_head - parentHead + pose.m_offset;
+    const CBoneSpec& desc = Bone(bone);
+    CVec3 parentHead = desc.m_parent >= 0 ? Bone(desc.m_parent).m_head : CVec3{0, 0, 0};
+    CVec3 joint = desc.m_head - parentHead + pose.m_offset;
     return matrix::Multiply(pose.m_rotation, matrix::Translation(joint.x, joint.y, joint.z));
 }
 
@@ -114,15 +114,15 @@ void StoreFileMatrix(const CMatrix& rowVector, float out[16]) {
 void CSkeleton::AddBones(CModelData* model) const {
     std::vector<CBone*> bones;
     for (size_t i = 0; i < m_bones.size(); ++i) {
-        const CBoneSpec& spec = m_bones[i];
+        const CBoneSpec& desc = m_bones[i];
         auto* bone = new CBone();
-        bone->m_name.Assign(Wide(spec.m_name));
-        bone->m_id.Assign(Wide(spec.m_name));
+        bone->m_name.Assign(Wide(desc.m_name));
+        bone->m_id.Assign(Wide(desc.m_name));
         bone->m_type = BONE_TYPE_JOINT;
         StoreFileMatrix(LocalMatrix(static_cast<int>(i), CBonePose{}), bone->m_jointMatrix);
-        StoreFileMatrix(matrix::Translation(-spec.m_head.x, -spec.m_head.y, -spec.m_head.z), bone->m_invBindMatrix);
-        if (spec.m_parent >= 0) {
-            CBone* parent = bones[static_cast<size_t>(spec.m_parent)];
+        StoreFileMatrix(matrix::Translation(-desc.m_head.x, -desc.m_head.y, -desc.m_head.z), bone->m_invBindMatrix);
+        if (desc.m_parent >= 0) {
+            CBone* parent = bones[static_cast<size_t>(desc.m_parent)];
             bone->m_parent = parent;
             parent->m_children->AppendPointer(bone);
         } else {
