@@ -14,25 +14,18 @@ float ShadowFactor(vec3 worldPosition, vec3 n, vec3 toLight) {
     if (clip.w <= 0.0) return 1.0;
     vec3 ndc = clip.xyz / clip.w;
     if (abs(ndc.x) >= 1.0 || abs(ndc.y) >= 1.0) return 1.0;
-    vec2 size = vec2(textureSize(t2, 0));
     // Row 0 of the target is the top of the light's view (y up in clip space).
-    vec2 texel = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5) * size - 0.5;
-    vec2 base = floor(texel);
-    vec2 f = texel - base;
+    vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+    vec2 f = fract(uv * vec2(textureSize(t2, 0)) - 0.5);
     float receiver = view.z - 0.015;
-    // Percentage-closer filtering over the four nearest texels, weighted
-    // bilinearly: edges come out smooth at about one screen pixel, since a
-    // texel of the 3840 x 2160 target covers about that much of the ground.
-    ivec2 at = ivec2(base);
-    ivec2 last = ivec2(size) - 1;
-    vec4 s00 = texelFetch(t2, clamp(at, ivec2(0), last), 0);
-    vec4 s10 = texelFetch(t2, clamp(at + ivec2(1, 0), ivec2(0), last), 0);
-    vec4 s01 = texelFetch(t2, clamp(at + ivec2(0, 1), ivec2(0), last), 0);
-    vec4 s11 = texelFetch(t2, clamp(at + ivec2(1, 1), ivec2(0), last), 0);
-    vec4 depths = vec4(s00.r, s10.r, s01.r, s11.r);
-    vec4 covered = vec4(s00.a, s10.a, s01.a, s11.a);
-    vec4 visible = mix(vec4(1.0), step(vec4(receiver), depths), step(vec4(0.5), covered));
-    return mix(mix(visible.x, visible.y, f.x), mix(visible.z, visible.w, f.x), f.y);
+    // Percentage-closer filtering over the four nearest texels (one gather
+    // of their depths), weighted bilinearly: edges come out smooth at about
+    // one screen pixel, since a texel of the 3840 x 2160 target covers about
+    // that much of the ground. Depth 0 is an uncovered texel.
+    vec4 depths = textureGather(t2, uv, 0);  // (0, 1), (1, 1), (1, 0), (0, 0)
+    vec4 visible = vec4(greaterThanEqual(depths, vec4(receiver))) + vec4(equal(depths, vec4(0.0)));
+    visible = min(visible, vec4(1.0));
+    return mix(mix(visible.w, visible.z, f.x), mix(visible.x, visible.y, f.x), f.y);
 }
 
 vec3 AmbientLight(vec3 n) {

@@ -140,7 +140,12 @@ private:
     std::unique_ptr<detail::CPipelineState> m_state;
 };
 
-enum class LoadOp : std::uint8_t { Load, Clear, DontCare };
+// ClearUndrawn: after the pass, every texel that no draw of the pass wrote
+// holds the clear colour, the others what was drawn: the same content as
+// Clear, for passes whose depth target is cleared to 1.0 by the same pass.
+// The CPU device then fills only the undrawn texels at the end of the pass
+// (where the depth still equals 1.0) instead of clearing everything first.
+enum class LoadOp : std::uint8_t { Load, Clear, DontCare, ClearUndrawn };
 
 struct CColorAttachment {
     CImage* m_image = nullptr;

@@ -8,6 +8,7 @@
 // keep the pass's own clear.
 #include "platform/gpu_state.h"
 
+#include "gpu_shaders/clear_far_vert.h"
 #include "gpu_shaders/clear_vert.h"
 #include "gpu_shaders/clear_frag1.h"
 #include "gpu_shaders/clear_frag2.h"
@@ -34,7 +35,9 @@ VkPipeline CreateClearPipeline(CDeviceState& device, const CClearKey& key) {
         if (vkCreatePipelineLayout(device.m_device, &layout, nullptr, &device.m_clearLayout) != VK_SUCCESS)
             return VK_NULL_HANDLE;
     }
-    VkShaderModule vertex = Module(device.m_device, CLEAR_VERTEX_CODE, sizeof CLEAR_VERTEX_CODE);
+    VkShaderModule vertex = key.m_undrawnOnly
+                                ? Module(device.m_device, CLEAR_FAR_VERTEX_CODE, sizeof CLEAR_FAR_VERTEX_CODE)
+                                : Module(device.m_device, CLEAR_VERTEX_CODE, sizeof CLEAR_VERTEX_CODE);
     VkShaderModule fragment = key.m_colorCount == 2
                                   ? Module(device.m_device, CLEAR_FRAGMENT2_CODE, sizeof CLEAR_FRAGMENT2_CODE)
                                   : Module(device.m_device, CLEAR_FRAGMENT1_CODE, sizeof CLEAR_FRAGMENT1_CODE);
@@ -60,6 +63,9 @@ VkPipeline CreateClearPipeline(CDeviceState& device, const CClearKey& key) {
         VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
         multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
         VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+        // Undrawn texels are those whose depth still holds the cleared far plane.
+        depth.depthTestEnable = key.m_undrawnOnly;
+        depth.depthCompareOp = VK_COMPARE_OP_EQUAL;
         VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
         for (std::uint32_t i = 0; i < key.m_colorCount; ++i)
             blend[i].colorWriteMask = (key.m_clearMask & (1u << i)) ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
@@ -98,7 +104,9 @@ VkPipeline CreateClearPipeline(CDeviceState& device, const CClearKey& key) {
 }
 
 bool SameKey(const CClearKey& a, const CClearKey& b) {
-    if (a.m_colorCount != b.m_colorCount || a.m_clearMask != b.m_clearMask || a.m_hasDepth != b.m_hasDepth) return false;
+    if (a.m_colorCount != b.m_colorCount || a.m_clearMask != b.m_clearMask || a.m_hasDepth != b.m_hasDepth ||
+        a.m_undrawnOnly != b.m_undrawnOnly)
+        return false;
     for (std::uint32_t i = 0; i < a.m_colorCount; ++i)
         if (a.m_formats[i] != b.m_formats[i]) return false;
     return true;

@@ -52,6 +52,7 @@ VkAttachmentLoadOp ToVk(LoadOp op) {
     case LoadOp::Load: return VK_ATTACHMENT_LOAD_OP_LOAD;
     case LoadOp::Clear: return VK_ATTACHMENT_LOAD_OP_CLEAR;
     case LoadOp::DontCare: return VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    case LoadOp::ClearUndrawn: return VK_ATTACHMENT_LOAD_OP_CLEAR;
     }
     return VK_ATTACHMENT_LOAD_OP_DONT_CARE;
 }
@@ -135,8 +136,9 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
     CCommandState& s = *m_state;
     assert(s.m_recording && !s.m_inPass);
     VkRenderingAttachmentInfo colors[MAX_COLOR_TARGETS]{};
-    CClearKey clear;
+    CClearKey clear, fill;
     float clearColors[MAX_COLOR_TARGETS][4]{};
+    fill.m_undrawnOnly = true;
     for (std::uint32_t i = 0; i < pass.m_colorCount && i < MAX_COLOR_TARGETS; ++i) {
         const CColorAttachment& color = pass.m_colors[i];
         assert(color.m_image && color.m_image->CurrentUse() == ImageUse::Target);
@@ -144,8 +146,15 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
         colors[i].imageView = color.m_image->State().m_view;
         colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
         colors[i].loadOp = ToVk(color.m_load);
-        clear.m_formats[i] = ToVkFormat(color.m_image->GetFormat());
-        if (color.m_load == LoadOp::Clear && ClearsByDrawing(*s.m_owner, color.m_image->GetFormat())) {
+        clear.m_formats[i] = fill.m_formats[i] = ToVkFormat(color.m_image->GetFormat());
+        bool byDrawing = ClearsByDrawing(*s.m_owner, color.m_image->GetFormat());
+        if (color.m_load == LoadOp::ClearUndrawn && byDrawing && pass.m_depth && pass.m_depthLoad == LoadOp::Clear &&
+            pass.m_depthClear == 1.0f) {
+            // Every texel is written, by a draw or by the fill at the end.
+            colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+            fill.m_clearMask |= 1u << i;
+            for (int c = 0; c < 4; ++c) s.m_pendingFillColors[i][c] = color.m_clear[static_cast<std::size_t>(c)];
+        } else if ((color.m_load == LoadOp::Clear || color.m_load == LoadOp::ClearUndrawn) && byDrawing) {
             // Every texel is written by the clear draw below.
             colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
             clear.m_clearMask |= 1u << i;
@@ -171,6 +180,9 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
     s.m_owner->m_beginRendering(s.m_commands, &info);
     s.m_inPass = true;
     SetViewport(pass.m_width, pass.m_height);
+    fill.m_colorCount = pass.m_colorCount;
+    fill.m_hasDepth = pass.m_depth != nullptr;
+    s.m_pendingFill = fill;
     if (clear.m_clearMask) {
         clear.m_colorCount = pass.m_colorCount;
         clear.m_hasDepth = pass.m_depth != nullptr;
@@ -182,6 +194,11 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
 void CCommandList::EndPass() {
     CCommandState& s = *m_state;
     assert(s.m_inPass);
+    if (s.m_pendingFill.m_clearMask) {
+        DrawClear(*s.m_owner, s.m_commands, s.m_pendingFill, s.m_pendingFillColors);
+        s.m_pendingFill.m_clearMask = 0;
+        s.m_bindingsDirty = true;
+    }
     s.m_owner->m_endRendering(s.m_commands);
     s.m_inPass = false;
 }

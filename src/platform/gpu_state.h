@@ -15,6 +15,7 @@ struct CClearKey {
     VkFormat m_formats[MAX_COLOR_TARGETS]{};
     std::uint32_t m_clearMask = 0;  // bit per attachment the draw writes
     bool m_hasDepth = false;
+    bool m_undrawnOnly = false;     // at the far plane, where the depth still equals 1.0
 };
 struct CClearPipeline {
     CClearKey m_key;
@@ -94,6 +95,9 @@ struct CCommandState {
     VkDescriptorBufferInfo m_uniforms[UNIFORM_REGISTERS]{};
     VkDescriptorImageInfo m_textures[TEXTURE_REGISTERS]{};
     bool m_bindingsDirty = true;
+    // A fill of the undrawn texels, drawn when the pass ends (ClearUndrawn).
+    CClearKey m_pendingFill;
+    float m_pendingFillColors[MAX_COLOR_TARGETS][4]{};
     ~CCommandState();
 };
 

@@ -218,7 +218,10 @@ void CRenderer::BeginShadowPass() {
     commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, m_shadowClean);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_shadowTarget.get(), LoadFor(m_shadowClean), m_floatClear, true};
+    // The depth is cleared by this pass too, so texels no draw reaches can be
+    // given the clear colour at the end instead of first.
+    pass.m_colors[0] = {m_shadowTarget.get(), m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn, m_floatClear,
+                        true};
     pass.m_depth = m_depthBuffer.get();
     pass.m_depthClear = m_depthClear;
     pass.m_width = m_shadowTarget->Width();
