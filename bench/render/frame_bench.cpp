@@ -79,7 +79,7 @@ void RunFrames(benchmark::State& state, bool withBoxes) {
         render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
         auto start = std::chrono::steady_clock::now();
         scene.m_renderer->ReadPresented(picture);
-        platform::window::PresentImage(view, picture);
+        picture = platform::window::PresentImage(view, std::move(picture));
         handOver += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         CRenderer::CFrameTimings t{};
         if (scene.m_renderer->LastFrameTimings(&t)) {

@@ -60,7 +60,8 @@ bool CDispWindow::OnFrame() {
     RenderMainPass();
     m_renderer->CompositeAndPresent();
     // The picture goes to the window, which shows it at its next composition.
-    if (m_renderer->ReadPresented(m_presented) && window::IsWindow(m_hWnd)) window::PresentImage(m_hWnd, m_presented);
+    // The window gives back a picture it no longer shows, which takes the next frame.
+    if (m_renderer->ReadPresented(m_presented)) m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
     ++m_frameCount;
     return true;
 }

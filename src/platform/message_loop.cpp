@@ -199,17 +199,7 @@ void DispatchPostedMessages() {
     }
 }
 
-void TakePresentedImages() {
-    for (auto& [handle, image] : Mailbox().TakeImages()) {
-        CWindowRecord* record = Find(handle);
-        if (!record) continue;
-        // A window that showed its painted bitmap until now changes the shape.
-        bool wasPainted = record->m_image.IsEmpty();
-        record->m_image = std::move(image);
-        record->m_contentChanged = true;
-        MarkForComposition(handle, wasPainted);
-    }
-}
+void TakePresentedImages() { Mailbox().DeliverImages(); }
 
 void PaintAndCompose() {
     std::vector<Handle> tops;

@@ -96,9 +96,40 @@ void SendSize(CWindowRecord& record, SizeType type) {
     SendMessage(record.m_handle, message);
 }
 
-void CMailbox::PutImage(Handle window, gdi::CBitmap image) {
+gdi::CBitmap CMailbox::PutImage(Handle window, gdi::CBitmap image) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_images[window] = std::move(image);
+    CPresented* entry = nullptr;
+    for (CPresented& candidate : m_presented)
+        if (candidate.m_window == window) entry = &candidate;
+    if (!entry) {
+        m_presented.emplace_back();
+        entry = &m_presented.back();
+        entry->m_window = window;
+    }
+    gdi::CBitmap reusable = entry->m_fresh ? std::move(entry->m_image) : std::move(entry->m_spare);
+    entry->m_spare = gdi::CBitmap();
+    entry->m_image = std::move(image);
+    entry->m_fresh = true;
+    return reusable;
+}
+
+void CMailbox::DeliverImages() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (CPresented& entry : m_presented) {
+        if (!entry.m_fresh) continue;
+        entry.m_fresh = false;
+        CWindowRecord* record = Find(entry.m_window);
+        if (!record) {
+            entry.m_spare = std::move(entry.m_image);
+            continue;
+        }
+        // A window that showed its painted bitmap until now changes the shape.
+        bool wasPainted = record->m_image.IsEmpty();
+        std::swap(record->m_image, entry.m_image);
+        entry.m_spare = std::move(entry.m_image);
+        record->m_contentChanged = true;
+        MarkForComposition(entry.m_window, wasPainted);
+    }
 }
 
 void CMailbox::PutMessage(Handle window, const CMessage& message) {
@@ -106,10 +137,7 @@ void CMailbox::PutMessage(Handle window, const CMessage& message) {
     m_messages.emplace_back(window, message);
 }
 
-std::map<Handle, gdi::CBitmap> CMailbox::TakeImages() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return std::exchange(m_images, {});
-}
+
 
 std::vector<std::pair<Handle, CMessage>> CMailbox::TakeMessages() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -118,7 +146,7 @@ std::vector<std::pair<Handle, CMessage>> CMailbox::TakeMessages() {
 
 void CMailbox::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_images.clear();
+    m_presented.clear();
     m_messages.clear();
 }
 
@@ -398,9 +426,10 @@ void WakeMessageLoop() {
 
 }  // namespace
 
-void PresentImage(Handle window, gdi::CBitmap image) {
-    Mailbox().PutImage(window, std::move(image));
+gdi::CBitmap PresentImage(Handle window, gdi::CBitmap image) {
+    gdi::CBitmap reusable = Mailbox().PutImage(window, std::move(image));
     WakeMessageLoop();
+    return reusable;
 }
 
 void PostMessage(Handle window, const CMessage& message) {

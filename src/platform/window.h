@@ -154,8 +154,10 @@ gdi::CBitmap& BeginPaint(Handle window);
 void EndPaint(Handle window);
 
 // The window shows image, scaled into its rectangle, from the next
-// composition on (the 3D view's presented frame). Any thread.
-void PresentImage(Handle window, gdi::CBitmap image);
+// composition on (the 3D view's presented frame). Any thread. Gives back a
+// bitmap that no window shows any more (empty at first): a producer that
+// fills it for its next frame allocates nothing once the stream runs.
+gdi::CBitmap PresentImage(Handle window, gdi::CBitmap image);
 
 void SetCapture(Handle window);
 void ReleaseCapture();

@@ -108,17 +108,30 @@ void SendSize(CWindowRecord& record, SizeType type);
 
 // What other threads hand to the main thread: presented images (only the
 // latest one per window counts) and posted messages (every one, in order).
+// Presented images circulate: the one a window stops showing becomes the
+// spare that the next PutImage for that window gives back to its producer,
+// so a steady stream of frames allocates nothing.
 class CMailbox {
 public:
-    void PutImage(Handle window, gdi::CBitmap image);
+    // Queues image for window; returns a bitmap the producer may reuse (the
+    // window's spare, or an image it replaced unseen), empty when there is none.
+    gdi::CBitmap PutImage(Handle window, gdi::CBitmap image);
     void PutMessage(Handle window, const CMessage& message);
-    std::map<Handle, gdi::CBitmap> TakeImages();
+    // Main thread: swaps every queued image into its window's m_image; the
+    // image a window showed before becomes its spare.
+    void DeliverImages();
     std::vector<std::pair<Handle, CMessage>> TakeMessages();
     void Clear();
 
 private:
+    struct CPresented {
+        Handle m_window = NO_WINDOW;
+        gdi::CBitmap m_image;  // queued, when m_fresh
+        gdi::CBitmap m_spare;  // what the window no longer shows
+        bool m_fresh = false;
+    };
     std::mutex m_mutex;
-    std::map<Handle, gdi::CBitmap> m_images;
+    std::vector<CPresented> m_presented;  // one entry per window that ever presented
     std::vector<std::pair<Handle, CMessage>> m_messages;
 };
 CMailbox& Mailbox();

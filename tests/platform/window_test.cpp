@@ -263,6 +263,27 @@ TEST_F(WindowLayer, APresentedImageFromAnotherThreadShowsScaledIntoTheWindow) {
     EXPECT_EQ(screen.Pixel(20, 20), m_lowerColor);
 }
 
+TEST_F(WindowLayer, PresentedImagesCirculateBackToTheProducer) {
+    auto frame = [](std::uint32_t color) {
+        gdi::CBitmap image(8, 8);
+        image.SetPixel(0, 0, color);
+        return image;
+    };
+    EXPECT_TRUE(window::PresentImage(m_upper, frame(0xFF000001u)).IsEmpty()) << "nothing to give back at first";
+    // Replaced before the main thread took it: the unseen frame comes back.
+    gdi::CBitmap back = window::PresentImage(m_upper, frame(0xFF000002u));
+    ASSERT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Pixel(0, 0), 0xFF000001u);
+    Pump();  // the window shows frame 2
+    EXPECT_TRUE(window::PresentImage(m_upper, frame(0xFF000003u)).IsEmpty()) << "frame 2 is still on show";
+    Pump();  // frame 3 replaces frame 2, which becomes the spare
+    back = window::PresentImage(m_upper, frame(0xFF000004u));
+    ASSERT_EQ(back.Width(), 8);
+    EXPECT_EQ(back.Pixel(0, 0), 0xFF000002u);
+    Pump();
+    EXPECT_EQ(window::ReadScreen(m_top).Pixel(61, 61), 0xFF000004u);
+}
+
 TEST_F(WindowLayer, TheColourKeyCutsPaintedKeyPixelsButNotPresentedImages) {
     constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
     m_topColor = WHITE;
