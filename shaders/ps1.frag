@@ -22,7 +22,10 @@ void main() {
     if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
     float ndl = max(dot(n, toLight), 0.0);
     float shadow = ndl > 0.0 ? ShadowFactor(v_world, n, toLight) : 0.0;
-    vec3 light = AmbientLight(n) * 0.75 + vec3(1.0, 0.96, 0.88) * (0.85 * ndl * shadow);
+    // Sky light, the sun where it reaches, and a soft fill that wraps past the
+    // terminator, so that faces turned from the sun keep their shape.
+    float fill = clamp((dot(n, toLight) + 0.4) / 1.4, 0.0, 1.0) * 0.18;
+    vec3 light = AmbientLight(n) * 0.8 + vec3(1.0, 0.96, 0.88) * (0.8 * ndl * shadow + fill);
     vec3 color = albedo.rgb * light;
     vec3 toEye = normalize(-(vec4(v_world, 1.0) * g_view).xyz);  // view space
     vec3 viewNormal = (vec4(n, 0.0) * g_view).xyz;

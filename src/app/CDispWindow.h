@@ -26,6 +26,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,7 +50,7 @@ public:
     // Steps 2 to 6 of the tick (update, animate, pose, collide, react),
     // installed by whoever builds the scene; nothing when empty.
     std::function<void()> m_gameLogic;
-    std::uint64_t m_frameCount = 0;  // ticks run so far
+    std::atomic<std::uint64_t> m_frameCount{0};  // ticks run so far; read from any thread
 
     CDispWindow();
     ~CDispWindow();

@@ -4,6 +4,7 @@
 // the window shows.
 #include "app/CMainWindow.h"
 #include "app/WindowGeometry.h"
+#include "render/CCamera.h"
 #include "TempDir.h"
 #include "button_pictures.h"
 #include "platform/fs.h"
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
+#include <thread>
+#include <chrono>
 
 namespace window = platform::window;
 namespace input = platform::window::input;
@@ -330,6 +333,37 @@ TEST_F(MainWindowRun, MaximiseCoversTheScreenHoldsStillAndRestoresToTheLastDragg
     EXPECT_EQ(MainRect(), dragged);
     CButtonLayout narrow = ComputeButtonLayout(m_app->m_windowWidth, m_app->m_titleBarHeight);
     EXPECT_EQ(window::GetWindowRect(m_app->m_buttonClose->m_hWnd).m_x, narrow.m_closeX);
+}
+
+TEST_F(MainWindowRun, TheFrameTickRunsOnThroughDragMaximiseAndRestoreAndTheViewFollowsTheWindow) {
+    Start();
+    // Liveness only: the limit makes a stalled tick fail instead of hang.
+    auto ticksGoOn = [&] {
+        std::uint64_t target = m_app->m_view->m_frameCount + 2;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_app->m_view->m_frameCount < target && std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return m_app->m_view->m_frameCount >= target;
+    };
+    auto viewRect = [&](int width, int height) {
+        return ComputeViewRect(width, height, m_app->m_borderWidth, m_app->m_borderHeight, m_app->m_titleBarHeight);
+    };
+    EXPECT_TRUE(ticksGoOn());
+    Press(CPoint{100, 5});
+    Move(CPoint{140, 35});
+    EXPECT_TRUE(ticksGoOn()) << "while the title bar is held and dragged";
+    Release(CPoint{140, 35});
+    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
+    EXPECT_EQ(window::GetWindowRect(m_app->m_view->m_hWnd), viewRect(m_app->m_screenWidth, m_app->m_screenHeight));
+    EXPECT_TRUE(ticksGoOn()) << "maximised";
+    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
+    EXPECT_EQ(window::GetWindowRect(m_app->m_view->m_hWnd), viewRect(m_app->m_windowWidth, m_app->m_windowHeight));
+    EXPECT_TRUE(ticksGoOn()) << "restored";
+    EXPECT_EQ(m_app->m_view->m_camera->m_aspect,
+              static_cast<float>(m_app->m_windowWidth) / static_cast<float>(m_app->m_windowHeight))
+        << "the camera keeps the aspect of start-up";
 }
 
 TEST_F(MainWindowRun, MinimiseKeepsTheMaximisedFlag) {

@@ -148,7 +148,7 @@ TEST_F(CViewTest, TicksPresentTheClearedSceneScaledIntoTheViewAndTheTimerKeepsTh
     }
     m_view->StopFrameTimer();
     EXPECT_GE(logicRuns.load(), 3);
-    EXPECT_EQ(m_view->m_frameCount, static_cast<std::uint64_t>(logicRuns.load()) + 1);
+    EXPECT_EQ(m_view->m_frameCount.load(), static_cast<std::uint64_t>(logicRuns.load()) + 1);
 }
 
 TEST_F(CViewTest, ClosingDuringARunningTickWaitsForItAndNoTickRunsAfterwards) {
