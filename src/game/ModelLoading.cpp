@@ -8,6 +8,7 @@
 #include "game/CCharacterBase.h"
 #include "platform/fs.h"
 #include "render/CRenderModel.h"
+#include "render/ColliderGpu.h"
 
 #include <memory>
 #include <string>
@@ -60,8 +61,12 @@ bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view 
     assets::ReadColliderFile(colliders.get(), model->m_colliderFilePath.View());  // a missing file: no colliders
     colliders->m_owner = renderModel.get();
     colliders->BuildRecords();
-    // The GPU side, while the model's folder is current so that texture names resolve.
-    if (renderer != nullptr) renderModel->BuildGpu(*renderer, model.get());
+    // The GPU side, while the model's folder is current so that texture names
+    // resolve: the render model's slots first, then the colliders'.
+    if (renderer != nullptr) {
+        renderModel->BuildGpu(*renderer, model.get());
+        BuildColliderGpu(*renderer, *colliders);
+    }
 
     object->m_name.Assign(name);
     object->m_currentModel = model.get();
@@ -96,7 +101,10 @@ bool CloneInstance(CCharacterBase* object, CRenderer* renderer, const CRenderMod
         colliders->MakeInstanceOf(*sourceColliders, renderModel.get());
     else
         colliders->m_owner = renderModel.get();
-    if (renderer != nullptr) renderModel->BuildInstanceGpu(*renderer);
+    if (renderer != nullptr) {
+        renderModel->BuildInstanceGpu(*renderer);
+        BuildColliderGpu(*renderer, *colliders);
+    }
 
     object->m_currentModel = nullptr;
     object->m_currentRenderModel = renderModel.get();
