@@ -119,6 +119,9 @@ public:
     // Textures only: writes every pixel, rows of Width() x BytesPerPixel bytes,
     // row 0 first. False when the size does not match.
     bool Write(std::span<const std::uint8_t> pixels);
+    // Textures only: reads every pixel back the same way. False when the size
+    // does not match.
+    bool Read(std::span<std::uint8_t> pixels) const;
     detail::CImageState& State() const { return *m_state; }
 
 private:

@@ -141,6 +141,15 @@ bool CImage::Write(std::span<const std::uint8_t> pixels) {
     return true;
 }
 
+bool CImage::Read(std::span<std::uint8_t> pixels) const {
+    const CImageState& s = *m_state;
+    std::size_t rowBytes = static_cast<std::size_t>(s.m_width) * BytesPerPixel(s.m_format);
+    if (!s.m_mapped || pixels.size() != rowBytes * s.m_height) return false;
+    for (std::uint32_t y = 0; y < s.m_height; ++y)
+        std::memcpy(pixels.data() + y * rowBytes, s.m_mapped + y * s.m_rowPitch, rowBytes);
+    return true;
+}
+
 CPipeline::CPipeline(std::unique_ptr<CPipelineState> state) : m_state(std::move(state)) {}
 CPipeline::~CPipeline() = default;
 
