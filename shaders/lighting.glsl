@@ -1,29 +1,24 @@
-// Lighting shared by the scenery and the character passes: one light at
-// g_lights[0] and a sky/ground ambient, with shadows looked up in the shadow
-// target, which holds (depth along the light's view, depth squared, 0,
-// covered) per texel; uncovered texels (cleared to 0) cast nothing.
+// Lighting shared by the scenery and the character passes (fragment side):
+// one light at g_lights[0] and a sky/ground ambient, with shadows looked up
+// in the shadow target, which holds (depth along the light's view, depth
+// squared, 0, covered) per texel; uncovered texels (cleared to 0) cast nothing.
 
-// Shadow factor in 0..1 (1 = fully lit) for a world position with normal n.
-float ShadowFactor(vec3 worldPosition, vec3 n, vec3 toLight) {
-    float ndl = clamp(dot(n, toLight), 0.0, 1.0);
-    // Normal offset: look the receiver up a little off its surface, more so on
-    // slopes, which removes acne without detaching shadows from their casters.
-    vec3 offsetPosition = worldPosition + n * (0.02 + 0.04 * (1.0 - ndl));
-    vec4 view = vec4(offsetPosition, 1.0) * g_lightView;
-    vec4 clip = view * g_lightProj;
-    if (clip.w <= 0.0) return 1.0;
-    vec3 ndc = clip.xyz / clip.w;
+// Shadow factor in 0..1 (1 = fully lit) at a point whose position in the
+// light's clip space is lightClip and whose depth along the light's view is
+// lightDepth (both from ShadowCoordinates in the vertex shader).
+float ShadowFactor(vec4 lightClip, float lightDepth) {
+    if (lightClip.w <= 0.0) return 1.0;
+    vec2 ndc = lightClip.xy / lightClip.w;
     if (abs(ndc.x) >= 1.0 || abs(ndc.y) >= 1.0) return 1.0;
     // Row 0 of the target is the top of the light's view (y up in clip space).
     vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
     vec2 f = fract(uv * vec2(textureSize(t2, 0)) - 0.5);
-    float receiver = view.z - 0.015;
     // Percentage-closer filtering over the four nearest texels (one gather
     // of their depths), weighted bilinearly: edges come out smooth at about
     // one screen pixel, since a texel of the 3840 x 2160 target covers about
     // that much of the ground. Depth 0 is an uncovered texel.
     vec4 depths = textureGather(t2, uv, 0);  // (0, 1), (1, 1), (1, 0), (0, 0)
-    vec4 visible = vec4(greaterThanEqual(depths, vec4(receiver))) + vec4(equal(depths, vec4(0.0)));
+    vec4 visible = vec4(greaterThanEqual(depths, vec4(lightDepth))) + vec4(equal(depths, vec4(0.0)));
     visible = min(visible, vec4(1.0));
     return mix(mix(visible.w, visible.z, f.x), mix(visible.x, visible.y, f.x), f.y);
 }

@@ -10,6 +10,11 @@ layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
 layout(location = 3) in vec4 v_color;
 layout(location = 4) in float v_viewDepth;
+layout(location = 5) in vec4 v_lightClip;
+layout(location = 6) in float v_lightDepth;
+layout(location = 7) in vec3 v_viewPosition;
+layout(location = 8) in vec3 v_viewNormal;
+layout(location = 9) in vec3 v_viewLight;
 layout(location = 0) out vec4 o_color;
 
 void main() {
@@ -18,19 +23,24 @@ void main() {
     if (albedo.a < 0.5) discard;
     vec3 n = normalize(v_normal);
     vec3 toLight = normalize(g_lights[0].xyz - v_world);
+    vec3 viewNormal = normalize(v_viewNormal);
     // Both faces are drawn: a face seen from behind is lit as its back.
-    if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
+    if (!gl_FrontFacing && dot(n, toLight) < 0.0) {
+        n = -n;
+        viewNormal = -viewNormal;
+    }
     float ndl = max(dot(n, toLight), 0.0);
-    float shadow = ndl > 0.0 ? ShadowFactor(v_world, n, toLight) : 0.0;
+    float shadow = ndl > 0.0 ? ShadowFactor(v_lightClip, v_lightDepth) : 0.0;
     // Sky light, the sun where it reaches, and a soft fill that wraps past the
     // terminator, so that faces turned from the sun keep their shape.
     float fill = clamp((dot(n, toLight) + 0.4) / 1.4, 0.0, 1.0) * 0.18;
     vec3 light = AmbientLight(n) * 0.8 + vec3(1.0, 0.96, 0.88) * (0.8 * ndl * shadow + fill);
     vec3 color = albedo.rgb * light;
-    vec3 toEye = normalize(-(vec4(v_world, 1.0) * g_view).xyz);  // view space
-    vec3 viewNormal = (vec4(n, 0.0) * g_view).xyz;
-    vec3 viewLight = (vec4(toLight, 0.0) * g_view).xyz;
-    float highlight = pow(max(dot(normalize(viewLight + toEye), viewNormal), 0.0), 24.0);
+    // A small highlight (Blinn, exponent 24 by repeated squaring).
+    vec3 halfway = normalize(normalize(v_viewLight - v_viewPosition) - normalize(v_viewPosition));
+    float h = max(dot(halfway, viewNormal), 0.0);
+    float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4;
+    float highlight = h8 * h8 * h8;
     color += g_specular.rgb * highlight * shadow * 0.4;
     float haze = smoothstep(22.0, 50.0, v_viewDepth);
     o_color = vec4(mix(color, SKY_COLOR, haze * 0.85), 1.0);

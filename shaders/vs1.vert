@@ -3,12 +3,18 @@
 // Scenery pass: skinned geometry lit from the light position.
 #include "common.glsl"
 #include "skinning.glsl"
+#include "shadowcoords.glsl"
 
 layout(location = 0) out vec3 v_world;
 layout(location = 1) out vec3 v_normal;
 layout(location = 2) out vec2 v_uv;
 layout(location = 3) out vec4 v_color;
 layout(location = 4) out float v_viewDepth;
+layout(location = 5) out vec4 v_lightClip;
+layout(location = 6) out float v_lightDepth;
+layout(location = 7) out vec3 v_viewPosition;
+layout(location = 8) out vec3 v_viewNormal;
+layout(location = 9) out vec3 v_viewLight;
 
 void main() {
     vec4 world;
@@ -21,4 +27,9 @@ void main() {
     v_uv = a_texcoord;
     v_color = a_color;
     v_viewDepth = view.z;
+    ShadowCoordinates(world.xyz, normal, v_lightClip, v_lightDepth);
+    // View space for the highlight, where the eye is the origin.
+    v_viewPosition = view.xyz;
+    v_viewNormal = (vec4(normal, 0.0) * g_view).xyz;
+    v_viewLight = (vec4(g_lights[0].xyz, 1.0) * g_view).xyz;
 }

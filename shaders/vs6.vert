@@ -3,6 +3,7 @@
 // Character pass: skinned geometry, as the scenery pass sees it.
 #include "common.glsl"
 #include "skinning.glsl"
+#include "shadowcoords.glsl"
 
 layout(location = 0) out vec3 v_world;
 layout(location = 1) out vec3 v_normal;
@@ -10,6 +11,8 @@ layout(location = 2) out vec2 v_uv;
 layout(location = 3) out vec4 v_color;
 layout(location = 4) out vec3 v_viewNormal;
 layout(location = 5) out float v_viewDepth;
+layout(location = 6) out vec4 v_lightClip;
+layout(location = 7) out float v_lightDepth;
 
 void main() {
     vec4 world;
@@ -23,4 +26,5 @@ void main() {
     v_color = a_color;
     v_viewNormal = (vec4(normal, 0.0) * g_view).xyz;
     v_viewDepth = view.z;
+    ShadowCoordinates(world.xyz, normal, v_lightClip, v_lightDepth);
 }
