@@ -4,6 +4,8 @@
 #include "app/CDispWindow.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
+#include "game/ModelLoading.h"
+#include "render/CRenderModel.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -182,4 +184,30 @@ TEST_F(CViewTest, WithoutAnyDeviceTheViewStaysBlackAndTheGameLogicStillRuns) {
     EXPECT_TRUE(m_view->OnFrame());
     EXPECT_EQ(logicRuns, 2);
     EXPECT_EQ(ViewCentre(), 0xFF000000u);
+}
+
+TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
+    // The hut of the game's content, seen from the side the sun lights.
+    auto* hut = new CCharacterBase(m_view.get());
+    ASSERT_TRUE(LoadModel(hut, m_view->m_renderer.get(), u"model/koya.mdl", u"KOYA", 0));
+    m_view->m_registry->m_scenery->PushBack(hut);
+    const float eye[3] = {-12.0f, 8.0f, 9.0f};
+    std::copy(eye, eye + 3, m_view->m_camera->m_eye);
+    std::fill(m_view->m_camera->m_target, m_view->m_camera->m_target + 3, 0.0f);
+    hut->m_currentRenderModel->UpdatePose();
+    auto picture = [&] {
+        m_view->OnFrame();
+        platform::gdi::CBitmap image;
+        EXPECT_TRUE(m_view->m_renderer->ReadPresented(image));
+        return image;
+    };
+    auto countDrawn = [](const platform::gdi::CBitmap& image) {
+        int drawn = 0;
+        for (int y = 0; y < image.Height(); y += 4)
+            for (int x = 0; x < image.Width(); x += 4) drawn += image.Pixel(x, y) != 0xFFCCCCCCu;
+        return drawn;
+    };
+    EXPECT_GT(countDrawn(picture()), 1000) << "the visible hut shows";
+    hut->m_isVisible = 0;
+    EXPECT_EQ(countDrawn(picture()), 0) << "neither the hut nor its shadow";
 }
