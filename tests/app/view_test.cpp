@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -187,27 +188,34 @@ TEST_F(CViewTest, WithoutAnyDeviceTheViewStaysBlackAndTheGameLogicStillRuns) {
 }
 
 TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
-    // The hut of the game's content, seen from the side the sun lights.
+    // The field and the hut of the game's content, seen from the side the sun lights.
+    auto* field = new CCharacterBase(m_view.get());
     auto* hut = new CCharacterBase(m_view.get());
+    ASSERT_TRUE(LoadModel(field, m_view->m_renderer.get(), u"model/jimen.mdl", u"FIELD", 0));
     ASSERT_TRUE(LoadModel(hut, m_view->m_renderer.get(), u"model/koya.mdl", u"KOYA", 0));
+    m_view->m_registry->m_scenery->PushBack(field);
     m_view->m_registry->m_scenery->PushBack(hut);
     const float eye[3] = {-12.0f, 8.0f, 9.0f};
     std::copy(eye, eye + 3, m_view->m_camera->m_eye);
     std::fill(m_view->m_camera->m_target, m_view->m_camera->m_target + 3, 0.0f);
-    hut->m_currentRenderModel->UpdatePose();
-    auto picture = [&] {
+    field->m_currentRenderModel->UpdatePose();
+    auto frame = [&] {
+        hut->m_currentRenderModel->UpdatePose();
         m_view->OnFrame();
         platform::gdi::CBitmap image;
         EXPECT_TRUE(m_view->m_renderer->ReadPresented(image));
         return image;
     };
-    auto countDrawn = [](const platform::gdi::CBitmap& image) {
-        int drawn = 0;
-        for (int y = 0; y < image.Height(); y += 4)
-            for (int x = 0; x < image.Width(); x += 4) drawn += image.Pixel(x, y) != 0xFFCCCCCCu;
-        return drawn;
+    auto same = [](const platform::gdi::CBitmap& a, const platform::gdi::CBitmap& b) {
+        return std::equal(a.Bits(), a.Bits() + 1920 * 1080, b.Bits());
     };
-    EXPECT_GT(countDrawn(picture()), 1000) << "the visible hut shows";
+    platform::gdi::CBitmap withHut = frame();
     hut->m_isVisible = 0;
-    EXPECT_EQ(countDrawn(picture()), 0) << "neither the hut nor its shadow";
+    platform::gdi::CBitmap hidden = frame();
+    // The same field with the hut far outside the camera's and the sun's view.
+    hut->m_isVisible = 1;
+    hut->PlaceAt(5000.0f, 5000.0f, 0.0f);
+    platform::gdi::CBitmap faraway = frame();
+    EXPECT_FALSE(same(withHut, faraway)) << "the hut and its shadow show where it stands";
+    EXPECT_TRUE(same(hidden, faraway)) << "hidden, the hut leaves neither itself nor its shadow";
 }
