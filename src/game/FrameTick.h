@@ -32,7 +32,9 @@ class CTickPacer {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds PERIOD{30};
-    static constexpr int MAX_CATCH_UP = 4;
+    // A quarter of a second of game time per rendered frame at most: a software
+    // renderer at 4 frames a second still plays at the designed pace.
+    static constexpr int MAX_CATCH_UP = 8;
 
     // `start`: when the frame timer started; the first tick is due one period later.
     explicit CTickPacer(Clock::time_point start) : m_next(start + PERIOD) {}

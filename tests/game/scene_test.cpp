@@ -88,7 +88,7 @@ TEST(TickPacer, RunsTheTicksTheClockSaysAreDueAndDropsALongStall) {
         {59, 1},    // a little early: one tick all the same
         {150, 3},   // rendering took long: catch up
         {185, 1},
-        {1000, 4},  // a stall: at most four, the rest dropped
+        {1000, 8},  // a stall: at most eight, the rest dropped
         {1030, 1},  // and the pace is the designed one again
     };
     for (const Case& c : cases) EXPECT_EQ(pacer.TicksDue(start + milliseconds(c.atMs)), c.due) << c.atMs;
