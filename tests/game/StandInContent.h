@@ -4,6 +4,11 @@
 // at build time; these tests need only something of each kind to load.
 #pragma once
 
+#include "TempDir.h"
+#include "game/CGameWorld.h"
+#include "game/CModelRegistry.h"
+#include "game/SceneScript.h"
+
 #include <filesystem>
 #include <string>
 
@@ -17,3 +22,18 @@ inline void WriteStandInContent(const std::filesystem::path& dir) {
         std::filesystem::copy_file(fixtures / "walk.ani", dir / "model" / (std::string(name) + ".ani"));
     std::filesystem::copy_file(fixtures / "colliders.cdr", dir / "model" / "model1.cdr");  // the fixture's collider file
 }
+
+// The whole scene built by the scene script over the stand-in content, in a
+// scratch directory that is current while the object lives. No renderer.
+struct CStandInScene {
+    CTempDir m_dir;
+    CModelRegistry m_registry{nullptr, nullptr};
+    CGameWorld m_world;
+
+    CStandInScene() {
+        WriteStandInContent(m_dir.Path());
+        EXPECT_TRUE(m_dir.MakeCurrent());
+        m_world.ConnectTo(m_registry);
+        BuildScene(m_registry, m_world, nullptr);
+    }
+};

@@ -22,14 +22,8 @@
 namespace {
 
 TEST(ThreadedPlay, KeysAndTicksOnTwoThreadsUnderTheSceneLock) {
-    CTempDir dir;
-    WriteStandInContent(dir.Path());
-    ASSERT_TRUE(dir.MakeCurrent());
-
-    CModelRegistry registry(nullptr, nullptr);
-    CGameWorld world;
-    world.ConnectTo(registry);
-    BuildScene(registry, world, nullptr);
+    CStandInScene scene;
+    CModelRegistry& registry = scene.m_registry;
 
     std::mutex sceneLock;
     std::atomic<bool> running{true};

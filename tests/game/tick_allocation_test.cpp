@@ -32,14 +32,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 TEST(TickAllocation, TicksAfterTheFirstAllocateNothing) {
-    CTempDir dir;
-    WriteStandInContent(dir.Path());
-    ASSERT_TRUE(dir.MakeCurrent());
-
-    CModelRegistry registry(nullptr, nullptr);
-    CGameWorld world;
-    world.ConnectTo(registry);
-    BuildScene(registry, world, nullptr);
+    CStandInScene scene;
+    CModelRegistry& registry = scene.m_registry;
     CCharacterBase* player = registry.FindObject(u"MABU1");
     player->OnKeyDown(0x26);
 
