@@ -28,7 +28,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -284,5 +286,134 @@ TEST_P(RandomPlay, PlayerAndEnemyStayInsideTheWorld) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPlay,
                          ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u,
                                            18u, 19u, 20u));
+
+int EnvironmentNumber(const char* name, int otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atoi(text) : otherwise;
+}
+
+// The long run of scripts/soak: QR_RANDOM_PLAY_SEEDS seeds after the table's,
+// QR_RANDOM_PLAY_TICKS ticks each; every failing seed is reported.
+TEST(RandomPlayLong, ManySeeds) {
+    const int seeds = EnvironmentNumber("QR_RANDOM_PLAY_SEEDS", 0);
+    if (seeds <= 0) GTEST_SKIP() << "set QR_RANDOM_PLAY_SEEDS to run (scripts/soak does)";
+    if (!HaveContent()) GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
+    const int ticks = EnvironmentNumber("QR_RANDOM_PLAY_TICKS", TICKS_PER_RUN);
+    int failed = 0;
+    for (int n = 0; n < seeds; ++n) {
+        std::string fault = PlaySeed(static_cast<uint32_t>(1000 + n), ticks);
+        if (!fault.empty()) ++failed;
+        EXPECT_TRUE(fault.empty()) << fault;
+    }
+    std::printf("random play: %d seeds of %d ticks, %d failed\n", seeds, ticks, failed);
+}
+
+// The safety net, over the real world: a fall that no floor ends brings the
+// character back to where it last stood (or started), fall speed reset; the
+// fall itself keeps its doubling drops until then.
+class FallSafetyNet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveContent()) GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
+        m_play = std::make_unique<CPlayWorld>(7);
+        ASSERT_NE(m_play->m_player, nullptr);
+        ASSERT_NE(m_play->m_enemy, nullptr);
+    }
+
+    // Ticks until `character` is lifted back up (its height rises); the
+    // drops before.
+    std::vector<float> FallUntilCaught(CCharacterBase& character, int* ticks) {
+        std::vector<float> drops;
+        for (*ticks = 1; *ticks <= 40; ++*ticks) {
+            float z = character.Position()[2];
+            RunLogicTick(m_play->m_registry);
+            if (character.Position()[2] > z) break;
+            drops.push_back(z - character.Position()[2]);
+        }
+        return drops;
+    }
+
+    std::unique_ptr<CPlayWorld> m_play;
+};
+
+TEST_F(FallSafetyNet, ThePlayerOutsideTheWorldComesBackToWhereItStood) {
+    CMabu& player = *m_play->m_player;
+    for (int tick = 0; tick < 30; ++tick) RunLogicTick(m_play->m_registry);
+    ASSERT_TRUE(player.m_onFloor);
+    const CVec stood{player.Position()[0], player.Position()[1], player.Position()[2]};
+    player.PlaceAt(30.0f, 30.0f, stood[2]);  // far beyond the rim: nothing below
+    int ticks = 0;
+    std::vector<float> drops = FallUntilCaught(player, &ticks);
+    ASSERT_LE(ticks, 40) << "never came back";
+    ASSERT_GE(drops.size(), 4u);
+    const float ordinary[] = {0.1f, 0.2f, 0.4f, 0.8f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(drops[static_cast<size_t>(i)], ordinary[i], 1e-5) << i;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(player.Position()[axis], stood[axis]);
+    EXPECT_EQ(player.m_fallSpeed, CMabu::START_FALL_SPEED);
+    EXPECT_EQ(player.m_goodPosition[0], stood[0]);
+    for (int tick = 0; tick < 10; ++tick) RunLogicTick(m_play->m_registry);
+    EXPECT_TRUE(player.m_onFloor);
+    EXPECT_NEAR(player.Position()[2], stood[2], 1e-4);
+}
+
+// The enemy never sinks below its last floor contact − 0.6 (0 without one),
+// so it cannot fall out by itself; one that is found far below the world is
+// still brought back to where it stood (within the step it walks on).
+TEST_F(FallSafetyNet, TheEnemyFarBelowTheWorldComesBackToWhereItStood) {
+    CDezuv& enemy = *m_play->m_enemy;
+    for (int tick = 0; tick < 30; ++tick) RunLogicTick(m_play->m_registry);
+    ASSERT_TRUE(enemy.m_onFloor);
+    const CVec stood{enemy.Position()[0], enemy.Position()[1], enemy.Position()[2]};
+    enemy.PlaceAt(-30.0f, 30.0f, -50.0f);
+    RunLogicTick(m_play->m_registry);
+    EXPECT_LT(std::hypot(enemy.Position()[0] - stood[0], enemy.Position()[1] - stood[1]), 0.26f);
+    EXPECT_EQ(enemy.Position()[2], stood[2]);
+    EXPECT_EQ(enemy.m_fallSpeed, CDezuv::START_FALL_SPEED);
+    for (int tick = 0; tick < 10; ++tick) RunLogicTick(m_play->m_registry);
+    EXPECT_TRUE(enemy.m_onFloor);
+    EXPECT_NEAR(enemy.Position()[2], stood[2], 1e-4);
+}
+
+TEST_F(FallSafetyNet, APlayerThatNeverStoodComesBackToItsStart) {
+    CMabu& player = *m_play->m_player;
+    const CVec start{player.Position()[0], player.Position()[1], player.Position()[2]};
+    m_play->m_registry.FindObject(u"FIELD")->m_isActive = 0;  // nothing to land on
+    int ticks = 0;
+    std::vector<float> drops = FallUntilCaught(player, &ticks);
+    ASSERT_LE(ticks, 40) << "never came back";
+    ASSERT_GE(drops.size(), 4u);
+    EXPECT_NEAR(drops[0], 0.1f, 1e-5);
+    EXPECT_NEAR(drops[3], 0.8f, 1e-5);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(player.Position()[axis], start[axis]);
+    EXPECT_EQ(player.m_fallSpeed, CMabu::START_FALL_SPEED);
+}
+
+// Determinism: the world's generator is all the chance there is, so two
+// worlds of one seed under one input stay identical tick for tick, even
+// when they run side by side; another seed makes another game.
+TEST(SeededWorlds, OneSeedAndOneInputReplayTheSameGame) {
+    if (!HaveContent()) GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
+    CPlayWorld first(42), second(42), other(43);
+    CRandomPlayer firstKeys(5), secondKeys(5), otherKeys(5);
+    bool otherDiffers = false;
+    for (int tick = 0; tick < 3000; ++tick) {
+        firstKeys.Press(first);
+        RunLogicTick(first.m_registry);
+        secondKeys.Press(second);
+        RunLogicTick(second.m_registry);
+        otherKeys.Press(other);
+        RunLogicTick(other.m_registry);
+        for (auto [a, b] : {std::pair<CCharacterBase*, CCharacterBase*>{first.m_player, second.m_player},
+                            std::pair<CCharacterBase*, CCharacterBase*>{first.m_enemy, second.m_enemy}}) {
+            ASSERT_EQ(std::memcmp(a->Position(), b->Position(), 3 * sizeof(float)), 0) << "tick " << tick;
+            ASSERT_EQ(std::memcmp(a->Angles(), b->Angles(), 3 * sizeof(float)), 0) << "tick " << tick;
+        }
+        otherDiffers |= std::memcmp(first.m_enemy->Position(), other.m_enemy->Position(), 3 * sizeof(float)) != 0;
+    }
+    EXPECT_EQ(first.m_enemy->m_wanderHeading, second.m_enemy->m_wanderHeading);
+    EXPECT_EQ(first.m_enemy->m_isDown, second.m_enemy->m_isDown);
+    EXPECT_EQ(first.m_world.m_random, second.m_world.m_random);
+    EXPECT_TRUE(otherDiffers);
+}
 
 }  // namespace
