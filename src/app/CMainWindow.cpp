@@ -101,10 +101,12 @@ bool CMainWindow::CreateMainWindow() {
 }
 
 // Without a device, or without a file, a sound does not load and the game
-// runs without it: every later call for its id does nothing.
+// runs without it: every later call for its id does nothing. The game has no
+// use for the end of a pass (the music loops, the effects are one-shot), so
+// the manager gets no end-of-sound listener.
 void CMainWindow::CreateSound() {
     m_sound = std::make_unique<CSoundManager>();
-    m_sound->Init(m_hWnd);
+    m_sound->Init();
     m_sound->Load(u"sound/ukiukilalala.mp3", SOUND_MUSIC);
     m_sound->Load(u"sound/SE1.mp3", SOUND_ATTACK);
     m_sound->Load(u"sound/SE2.mp3", SOUND_KNOCKDOWN);
