@@ -15,7 +15,6 @@ int main() {
         return 1;
     }
     auto app = std::make_unique<CMainWindow>();
-    g_app = app.get();
     if (!app->Initialize()) {
         std::fprintf(stderr, "quellaret: cannot create the main window\n");
         return 1;

@@ -3,6 +3,7 @@
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "game/CGameWorld.h"
+#include "game/GameContent.h"
 #include "game/ModelLoading.h"
 #include "game/VectorMath.h"
 #include "render/CRenderModel.h"
@@ -26,24 +27,24 @@ bool CDezuv::HasWallContactOtherThan(const char16_t* name, const char16_t* other
 }
 
 void CDezuv::StepDownSequence() {
-    if (m_currentAnimation.Equals(u"DOWN")) {
-        if (IsAnimationFinished(u"DOWN")) SwitchAnimation(u"DOWNDOWN", 0, 1.0f, 0, 0);
-    } else if (m_currentAnimation.Equals(u"DOWNDOWN")) {
-        if (IsAnimationFinished(u"DOWNDOWN")) {
+    if (m_currentAnimation.Equals(content::CLIP_DOWN)) {
+        if (IsAnimationFinished(content::CLIP_DOWN)) SwitchAnimation(content::CLIP_DOWNDOWN, 0, 1.0f, 0, 0);
+    } else if (m_currentAnimation.Equals(content::CLIP_DOWNDOWN)) {
+        if (IsAnimationFinished(content::CLIP_DOWNDOWN)) {
             SelectModel(this, 0);
-            SwitchAnimation(u"UP", 0, 1.0f, 0, 1);
+            SwitchAnimation(content::CLIP_UP, 0, 1.0f, 0, 1);
             if (m_currentRenderModel) m_currentRenderModel->UpdatePose();
         }
-    } else if (m_currentAnimation.Equals(u"UP")) {
-        if (IsAnimationFinished(u"UP")) {
-            SwitchAnimation(u"WALK", 0, 5.0f, 1, 0);
+    } else if (m_currentAnimation.Equals(content::CLIP_UP)) {
+        if (IsAnimationFinished(content::CLIP_UP)) {
+            SwitchAnimation(content::CLIP_WALK, 0, 5.0f, 1, 0);
             m_isDown = 0;
             m_hitSoundOn = 0;
             if (m_world->m_sound) m_world->m_sound->Stop(SOUND_KNOCKDOWN);
         }
     } else {  // the tick after a hit
         SelectModel(this, 1);
-        SwitchAnimation(u"DOWN", 0, 3.0f, 0, 1);
+        SwitchAnimation(content::CLIP_DOWN, 0, 3.0f, 0, 1);
         if (m_currentRenderModel) m_currentRenderModel->UpdatePose();
     }
 }
@@ -62,7 +63,7 @@ void CDezuv::KnockBack() {
     const float* position = Position();
     PlaceAt(position[0] + m_knockSpeed * m_knockDir[0], position[1] + m_knockSpeed * m_knockDir[1], position[2]);
     m_world->Retest(*this);
-    if (HasWallContactOtherThan(u"STICK")) {
+    if (HasWallContactOtherThan(content::STICK)) {
         m_knockSpeed = 0.0f;
         PlaceAt(m_goodPosition);
     } else {
@@ -90,7 +91,7 @@ void CDezuv::Wander() {
             position[1] + static_cast<float>(std::sin(double(a))) * m_walkSpeed, position[2]);
     m_world->Retest(*this);
 
-    if (HasWallContactOtherThan(u"STICK")) {
+    if (HasWallContactOtherThan(content::STICK)) {
         float turnZ = Angles()[2];
         if (!m_turnedAround) {
             m_wanderHeading += 180.0f;
@@ -105,7 +106,7 @@ void CDezuv::Wander() {
         m_turnedAround = 0;
     }
 
-    if (HasWallContactOtherThan(u"STICK", u"MABU1")) {
+    if (HasWallContactOtherThan(content::STICK, content::PLAYER)) {
         float n[3];
         vec::Normalized(m_wallNormal, n);
         const float* now = Position();
