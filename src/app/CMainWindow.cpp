@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 
 #include <cassert>
+#include <cstdio>
 
 namespace window = platform::window;
 namespace gdi = platform::gdi;
@@ -104,7 +105,7 @@ bool CMainWindow::CreateMainWindow() {
 // the manager gets no end-of-sound listener.
 void CMainWindow::CreateSound() {
     m_sound = std::make_unique<CSoundManager>();
-    m_sound->Init();
+    if (!m_sound->Init()) std::fprintf(stderr, "no sound device: playing silently\n");
     m_sound->Load(content::MUSIC_FILE, SOUND_MUSIC);
     m_sound->Load(content::ATTACK_SOUND_FILE, SOUND_ATTACK);
     m_sound->Load(content::KNOCKDOWN_SOUND_FILE, SOUND_KNOCKDOWN);
