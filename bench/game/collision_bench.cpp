@@ -35,7 +35,7 @@ void AddCharacter(CModelRegistry& registry, const char16_t* name, CVector3 posit
 // each a 38 x 40 grid (3040 triangles) stood upright and turned to face the
 // field's centre; the player stands by the first section.
 struct CBenchScene {
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
 
     CBenchScene() {
         AddCharacter(m_registry, u"MABU1", {29.7f, 0, 0});

@@ -133,7 +133,7 @@ void BM_LoadBigModelToFirstFrame(benchmark::State& state) {
     double loadMs = 0, frameMs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        CModelRegistry registry(renderer.get(), nullptr);
+        CModelRegistry registry(renderer.get());
         auto object = std::make_unique<CCharacterBase>();
         LoadModel(object.get(), renderer.get(), (folder / "big.mdl").u16string(), u"BIG", 0);
         auto loaded = std::chrono::steady_clock::now();
@@ -184,7 +184,7 @@ void BM_FenceInstances(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            CModelRegistry registry(renderer.get(), nullptr);
+            CModelRegistry registry(renderer.get());
             auto source = std::make_unique<CCharacterBase>();
             LoadModel(source.get(), renderer.get(), fence.u16string(), u"SAKU", 0);
             registry.m_scenery->PushBack(source.release());

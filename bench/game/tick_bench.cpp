@@ -23,10 +23,10 @@ void BM_LogicTick(benchmark::State& state) {
         return;
     }
     platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string());
-    CModelRegistry registry(nullptr, nullptr);
+    CModelRegistry registry(nullptr);
     CGameWorld world;
     world.ConnectTo(registry);
-    BuildScene(registry, world, nullptr);
+    BuildScene(registry, world);
     platform::fs::SetCurrentDir(saved);
     CCharacterBase* player = registry.FindObject(u"MABU1");
     uint32_t keys[] = {0x26, 0x25, 0x28, 0x27};
@@ -50,10 +50,10 @@ void BM_BuildScene(benchmark::State& state) {
     }
     platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string());
     for (auto _ : state) {
-        CModelRegistry registry(nullptr, nullptr);
+        CModelRegistry registry(nullptr);
         CGameWorld world;
         world.ConnectTo(registry);
-        BuildScene(registry, world, nullptr);
+        BuildScene(registry, world);
         benchmark::DoNotOptimize(registry.m_scenery->m_count);
     }
     platform::fs::SetCurrentDir(saved);

@@ -31,7 +31,7 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
     m_renderHeight = 1080;
     m_renderer = std::make_unique<CRenderer>();
     m_renderer->Initialize(m_renderWidth, m_renderHeight);
-    m_registry = std::make_unique<CModelRegistry>(m_renderer.get(), this);
+    m_registry = std::make_unique<CModelRegistry>(m_renderer.get());
     m_camera = std::make_unique<CCamera>();
     m_camera->m_width = m_renderWidth;
     m_camera->m_height = m_renderHeight;

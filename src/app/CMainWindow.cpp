@@ -1,5 +1,6 @@
 #include "app/CMainWindow.h"
 #include "game/CGameWorld.h"
+#include "game/GameContent.h"
 
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
@@ -10,8 +11,6 @@
 
 namespace window = platform::window;
 namespace gdi = platform::gdi;
-
-CMainWindow* g_app = nullptr;
 
 namespace {
 
@@ -64,7 +63,6 @@ CMainWindow::~CMainWindow() {
     m_buttonMaximize.reset();
     m_buttonMinimize.reset();
     if (window::IsWindow(m_hWnd)) window::DestroyWindow(m_hWnd);
-    if (g_app == this) g_app = nullptr;
 }
 
 bool CMainWindow::Initialize() {
@@ -102,13 +100,15 @@ bool CMainWindow::CreateMainWindow() {
 }
 
 // Without a device, or without a file, a sound does not load and the game
-// runs without it: every later call for its id does nothing.
+// runs without it: every later call for its id does nothing. The game has no
+// use for the end of a pass (the music loops, the effects are one-shot), so
+// the manager gets no end-of-sound listener.
 void CMainWindow::CreateSound() {
     m_sound = std::make_unique<CSoundManager>();
-    if (!m_sound->Init(m_hWnd)) std::fprintf(stderr, "no sound device: playing silently\n");
-    m_sound->Load(u"sound/ukiukilalala.mp3", SOUND_MUSIC);
-    m_sound->Load(u"sound/SE1.mp3", SOUND_ATTACK);
-    m_sound->Load(u"sound/SE2.mp3", SOUND_KNOCKDOWN);
+    if (!m_sound->Init()) std::fprintf(stderr, "no sound device: playing silently\n");
+    m_sound->Load(content::MUSIC_FILE, SOUND_MUSIC);
+    m_sound->Load(content::ATTACK_SOUND_FILE, SOUND_ATTACK);
+    m_sound->Load(content::KNOCKDOWN_SOUND_FILE, SOUND_KNOCKDOWN);
     for (std::int32_t id : {SOUND_MUSIC, SOUND_ATTACK, SOUND_KNOCKDOWN}) m_sound->SetVolume(id, 1.0);
 }
 
@@ -128,19 +128,19 @@ void CMainWindow::CreateView() {
 
 bool CMainWindow::CreateButtons() {
     CButtonLayout layout = ComputeButtonLayout(m_windowWidth, m_titleBarHeight);
-    auto create = [&](CCustomButton& button, std::int32_t x, std::u16string_view path, std::u16string_view pathDown) {
+    auto create = [&](CCustomButton& button, std::int32_t x, const content::CButtonPictures& pictures) {
         const std::int32_t opaqueBlack[4] = {255, 0, 0, 0};
         CopyColor(button.m_bkColor, opaqueBlack);
         if (!button.Create(x, layout.m_top, layout.m_size, layout.m_size, m_hWnd)) return false;
-        button.LoadImages(path, pathDown);  // a missing picture leaves a black button that still acts
+        button.LoadImages(pictures.m_normal, pictures.m_pressed);  // a missing picture leaves a black button that still acts
         return true;
     };
     m_buttonClose = std::make_unique<CButtonClose>(*this);
     m_buttonMaximize = std::make_unique<CButtonMaximize>(*this);
     m_buttonMinimize = std::make_unique<CButtonMinimize>(*this);
-    bool created = create(*m_buttonClose, layout.m_closeX, u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png");
-    created &= create(*m_buttonMaximize, layout.m_maximizeX, u"./pict/ButtonSize.png", u"./pict/ButtonSizeDown.png");
-    created &= create(*m_buttonMinimize, layout.m_minimizeX, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png");
+    bool created = create(*m_buttonClose, layout.m_closeX, content::CLOSE_BUTTON);
+    created &= create(*m_buttonMaximize, layout.m_maximizeX, content::MAXIMIZE_BUTTON);
+    created &= create(*m_buttonMinimize, layout.m_minimizeX, content::MINIMIZE_BUTTON);
     return created;
 }
 

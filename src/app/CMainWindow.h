@@ -3,8 +3,8 @@
 // One instance owns everything: the settings (CConfig), the off-screen bitmap
 // the window paints through, and the three title-bar buttons; the 3D view and
 // the sound manager join it as they are built. The entry point constructs it
-// (start directory, screen geometry, config.ini), stores it in g_app, calls
-// Initialize (windows, buttons, then show) and runs the message loop until
+// (start directory, screen geometry, config.ini), calls Initialize (windows,
+// buttons, then show) and runs the message loop until
 // the close button, or a close request of the system, saves the settings
 // into the start directory and posts the quit message with exit code 1.
 //
@@ -123,6 +123,3 @@ private:
 
     platform::text::CFont m_titleFont;  // opened at the first paint
 };
-
-// The one application object; set by the entry point right after construction.
-extern CMainWindow* g_app;

@@ -31,7 +31,6 @@ int RunGame(const CCommandLine& options) {
         return EXIT_CANNOT_START;
     }
     auto app = std::make_unique<CMainWindow>();
-    g_app = app.get();
     app->m_commandLine = options;
     if (!app->Initialize()) {
         std::fprintf(stderr, "quellaret: cannot create the main window\n");

@@ -16,7 +16,7 @@ constexpr std::uint32_t MAX_READ = 1u << 20;
 // is mostly not MP3 must not keep a worker reading forever in one wake-up.
 constexpr std::uint64_t MAX_READ_WITHOUT_AUDIO = 8u << 20;
 // A sound of a few frames that loops would end its pass many times in one
-// chunk; the owner hears of a bounded number of them.
+// chunk; the listener hears of a bounded number of them.
 constexpr int MAX_NOTIFIED_PASSES_PER_CHUNK = 16;
 }  // namespace
 
@@ -96,7 +96,7 @@ bool CMp3Player::WriteChunk(std::uint32_t bytes) {
         written += produced;
         m_passBytes += produced;
         if (written == bytes) break;
-        // A short decode is the end of the data. The owner hears of it now,
+        // A short decode is the end of the data. The listener hears of it now,
         // and a looping sound goes on with its next pass in the same chunk,
         // so that passes join without a gap or a stale part of the ring.
         if (++passes <= MAX_NOTIFIED_PASSES_PER_CHUNK) NotifyEnd();

@@ -4,6 +4,7 @@
 #include "audio/CWavPlayer.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace audio;
 
@@ -32,8 +33,8 @@ CSoundManager::~CSoundManager() {
     m_device.reset();
 }
 
-bool CSoundManager::Init(platform::window::Handle owner) {
-    m_owner = owner;
+bool CSoundManager::Init(SoundEndListener onEnd) {
+    m_onEnd = std::move(onEnd);
     m_device = platform::sound::CDevice::Open();
     if (!m_device) return false;
     m_primaryFormat = platform::sound::OUTPUT_FORMAT;
@@ -63,7 +64,7 @@ bool CSoundManager::Load(std::u16string_view path, std::int32_t id) {
     }
     entry->m_player = player;
     player->m_id = id;
-    player->m_owner = m_owner;
+    player->m_onEnd = m_onEnd;
     player->m_state = STATE_STARTING;
     player->SetVolume(player->m_volume.load());
     m_sounds.PushBackKeyed(entry.release(), id);

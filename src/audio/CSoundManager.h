@@ -6,8 +6,8 @@
 // of its name ("wav"/"WAV", "mp3"/"MP3", nothing else) and adds it to the
 // table; a sound plays looping at volume 0.5 until told otherwise. Play starts
 // a sound (its worker thread at the first Play) or restarts a stopped one from
-// its start; Stop silences it. At the end of each pass of a sound the owner
-// window receives the Command message SOUND_END_COMMAND with the id.
+// its start; Stop silences it. At the end of each pass of a sound the
+// listener given to Init hears the id (see SoundEndListener for its thread).
 //
 // Look-up is by id, in load order, first match: of two sounds loaded with one
 // id only the first is ever found.
@@ -21,7 +21,6 @@
 #include "core/CList.h"
 #include "core/CText.h"
 #include "platform/sound.h"
-#include "platform/window.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,15 +57,16 @@ public:
     std::unique_ptr<platform::sound::CDevice> m_device;  // none when no device could be opened
     CList m_sounds;                                      // CSoundEntry pointers keyed by id
     platform::sound::CPcmFormat m_primaryFormat{};       // the device's output format
-    platform::window::Handle m_owner = platform::window::NO_WINDOW;
+    audio::SoundEndListener m_onEnd;                     // told of the end of each pass
 
     CSoundManager() = default;
     ~CSoundManager();
     CSoundManager(const CSoundManager&) = delete;
     CSoundManager& operator=(const CSoundManager&) = delete;
 
-    // Records the owner window and opens the device; false without one.
-    bool Init(platform::window::Handle owner);
+    // Records the end-of-sound listener (none by default) and opens the
+    // device; false without one.
+    bool Init(audio::SoundEndListener onEnd = {});
     // True when the sound was added under id.
     bool Load(std::u16string_view path, std::int32_t id);
     // False when no sound has the id.

@@ -53,12 +53,7 @@ bool CSoundPlayer::WaitForWake() {
 }
 
 void CSoundPlayer::NotifyEnd() {
-    if (m_owner == platform::window::NO_WINDOW) return;
-    platform::window::CMessage message;
-    message.m_kind = platform::window::MessageKind::Command;
-    message.m_command = SOUND_END_COMMAND;
-    message.m_param = m_id;
-    platform::window::PostMessage(m_owner, message);
+    if (m_onEnd) m_onEnd(m_id);
 }
 
 std::uint32_t CSoundPlayer::DistanceFromCursor(std::uint32_t end) const {

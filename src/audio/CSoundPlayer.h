@@ -8,8 +8,8 @@
 // - starting: the ring is filled from its start and played from position 0,
 //   and the state becomes playing. This is the first start and every restart.
 // - playing: the part of the ring already played is refilled (each kind has
-//   its own rule). At the end of the data the owner window gets the
-//   end-of-sound command; a looping sound goes on from its restart offset in
+//   its own rule). At the end of the data the end-of-sound listener hears
+//   of it; a looping sound goes on from its restart offset in
 //   the same refill, so passes join without a gap; otherwise the state
 //   becomes stopped.
 // - stopped: the ring is kept silent. After a natural end the part still to
@@ -28,12 +28,12 @@
 
 #include "platform/fs.h"
 #include "platform/sound.h"
-#include "platform/window.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,9 +46,12 @@ constexpr std::int32_t STATE_STARTING = 1;
 constexpr std::int32_t STATE_PLAYING = 3;
 constexpr std::int32_t STATE_STOPPED = 4;
 
-// The command sent to the owner window at the end of each pass of a sound;
-// the sound id is its parameter.
-constexpr std::uint64_t SOUND_END_COMMAND = 10050;
+// The end-of-sound listener, given to the manager at set-up: called with the
+// sound id at the end of each pass of a sound. It runs on that sound's worker
+// thread while the worker holds the sound's stream, so it must return quickly
+// and must not call back into the manager; a listener that has work to do
+// hands the id on (a queue, a posted message). An empty listener hears nothing.
+using SoundEndListener = std::function<void(std::int32_t id)>;
 
 constexpr std::chrono::milliseconds WORKER_PERIOD{300};
 
@@ -62,7 +65,7 @@ std::int32_t VolumeToHundredthsOfDecibel(double volume);
 class CSoundPlayer {
 public:
     std::int32_t m_id = 0;
-    platform::window::Handle m_owner = platform::window::NO_WINDOW;
+    audio::SoundEndListener m_onEnd;  // copied from the manager at load
     platform::fs::CFile m_file;
     std::unique_ptr<platform::sound::CBuffer> m_buffer;
     std::thread m_worker;
@@ -96,7 +99,7 @@ protected:
     // The worker loop; Step is the kind's refill for the starting and playing states.
     template <class TPlayer> static void RunWorker(TPlayer* player);
 
-    // Sends the end-of-sound command to the owner window.
+    // Tells the end-of-sound listener, if there is one.
     void NotifyEnd();
     // The data ended and the sound does not loop: the ring from `end` on is
     // cleared up to the play cursor, what lies before `end` plays out, and the

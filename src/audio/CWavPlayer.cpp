@@ -9,7 +9,7 @@ using namespace audio;
 
 namespace {
 // A sound of a few samples that loops would end its pass thousands of times
-// in one refill; the owner hears of a bounded number of them.
+// in one refill; the listener hears of a bounded number of them.
 constexpr int MAX_NOTIFIED_PASSES_PER_FILL = 16;
 }  // namespace
 

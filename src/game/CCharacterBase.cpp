@@ -7,13 +7,8 @@
 
 #include <cstring>
 
-CCharacterBase::CCharacterBase(CDispWindow* view) { Construct(view); }
-
-CCharacterBase::CCharacterBase() { Construct(nullptr); }
-
-void CCharacterBase::Construct(CDispWindow* view) {
+CCharacterBase::CCharacterBase() {
     // Records start zero-filled (contact fields included), then get their values.
-    m_view = view;
     m_name.Clear();
     m_currentAnimation.Clear();
     m_isInstance = 0;

@@ -9,8 +9,10 @@
 // (is drawn), and the results of its last collision test.
 //
 // The frame tick calls Update and PostCollision; the view's input dispatch
-// calls the key and mouse operations. All eight do nothing here. The
-// non-virtual operations act on every render model of the object at once, so
+// calls the key and mouse-button operations. All eight do nothing here. Only
+// the player and the stick override any (the keys); the mouse-button ones are
+// the dispatch's contract with every object, which none of the game's
+// objects needs yet. The non-virtual operations act on every render model of the object at once, so
 // that switching the current model never moves the object.
 //
 // Threads: built on the main thread; afterwards used only under the view's
@@ -30,14 +32,12 @@
 #include <cstdint>
 #include <string_view>
 
-class CDispWindow;
 class CModelData;
 class CRenderModel;
 class CColliderSet;
 
 class CCharacterBase {
 public:
-    CDispWindow* m_view;          // the view whose registry holds the object; none for fence instances
     CText m_name;                 // registry name
     CText m_currentAnimation;     // the animation last selected by SwitchAnimation
     int32_t m_isInstance;         // 1: made by CloneInstance
@@ -67,9 +67,6 @@ public:
     CCharacterBase* m_wallObject;
     CCharacterBase* m_floorObject;
 
-    // For objects loaded from files.
-    explicit CCharacterBase(CDispWindow* view);
-    // For fence instances: no view.
     CCharacterBase();
     virtual ~CCharacterBase();
     CCharacterBase(const CCharacterBase&) = delete;
@@ -110,7 +107,6 @@ public:
     void SetAngles(float x, float y, float z);
 
 private:
-    void Construct(CDispWindow* view);
     // The model position and clip index of the first clip named `name`; false if none.
     bool FindAnimation(std::u16string_view name, int64_t& model, int32_t& clip) const;
 };

@@ -4,6 +4,7 @@
 #include "audio/SoundIds.h"
 #include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
+#include "game/GameContent.h"
 #include "game/ModelLoading.h"
 #include "game/VectorMath.h"
 #include "render/CRenderModel.h"
@@ -27,7 +28,7 @@ bool CDezuv::HasWallContactOtherThan(const char16_t* name, const char16_t* other
 }
 
 void CDezuv::RetestWithoutStick() {
-    CCharacterBase* stick = m_world->m_registry ? m_world->m_registry->FindObject(u"STICK") : nullptr;
+    CCharacterBase* stick = m_world->m_registry ? m_world->m_registry->FindObject(content::STICK) : nullptr;
     const uint8_t stickActive = stick ? stick->m_isActive : 0;
     if (stick) stick->m_isActive = 0;
     m_world->Retest(*this);
@@ -35,24 +36,24 @@ void CDezuv::RetestWithoutStick() {
 }
 
 void CDezuv::StepDownSequence() {
-    if (m_currentAnimation.Equals(u"DOWN")) {
-        if (IsAnimationFinished(u"DOWN")) SwitchAnimation(u"DOWNDOWN", 0, 1.0f, 0, 0);
-    } else if (m_currentAnimation.Equals(u"DOWNDOWN")) {
-        if (IsAnimationFinished(u"DOWNDOWN")) {
+    if (m_currentAnimation.Equals(content::CLIP_DOWN)) {
+        if (IsAnimationFinished(content::CLIP_DOWN)) SwitchAnimation(content::CLIP_DOWNDOWN, 0, 1.0f, 0, 0);
+    } else if (m_currentAnimation.Equals(content::CLIP_DOWNDOWN)) {
+        if (IsAnimationFinished(content::CLIP_DOWNDOWN)) {
             SelectModel(this, 0);
-            SwitchAnimation(u"UP", 0, 1.0f, 0, 1);
+            SwitchAnimation(content::CLIP_UP, 0, 1.0f, 0, 1);
             if (m_currentRenderModel) m_currentRenderModel->UpdatePose();
         }
-    } else if (m_currentAnimation.Equals(u"UP")) {
-        if (IsAnimationFinished(u"UP")) {
-            SwitchAnimation(u"WALK", 0, 5.0f, 1, 0);
+    } else if (m_currentAnimation.Equals(content::CLIP_UP)) {
+        if (IsAnimationFinished(content::CLIP_UP)) {
+            SwitchAnimation(content::CLIP_WALK, 0, 5.0f, 1, 0);
             m_isDown = 0;
             m_hitSoundOn = 0;
             if (m_world->m_sound) m_world->m_sound->Stop(SOUND_KNOCKDOWN);
         }
     } else {  // the tick after a hit
         SelectModel(this, 1);
-        SwitchAnimation(u"DOWN", 0, 3.0f, 0, 1);
+        SwitchAnimation(content::CLIP_DOWN, 0, 3.0f, 0, 1);
         if (m_currentRenderModel) m_currentRenderModel->UpdatePose();
     }
 }
@@ -71,7 +72,7 @@ void CDezuv::KnockBack() {
     const float* position = Position();
     PlaceAt(position[0] + m_knockSpeed * m_knockDir[0], position[1] + m_knockSpeed * m_knockDir[1], position[2]);
     RetestWithoutStick();
-    if (HasWallContactOtherThan(u"STICK")) {
+    if (HasWallContactOtherThan(content::STICK)) {
         m_knockSpeed = 0.0f;
         PlaceAt(m_goodPosition);
     } else {
@@ -100,7 +101,7 @@ void CDezuv::Wander() {
             position[1] + static_cast<float>(std::sin(double(a))) * m_walkSpeed, position[2]);
     RetestWithoutStick();
 
-    if (HasWallContactOtherThan(u"STICK")) {
+    if (HasWallContactOtherThan(content::STICK)) {
         float turnZ = Angles()[2];
         if (!m_turnedAround) {
             m_wanderHeading += 180.0f;
@@ -115,7 +116,7 @@ void CDezuv::Wander() {
         m_turnedAround = 0;
     }
 
-    if (HasWallContactOtherThan(u"STICK", u"MABU1")) {
+    if (HasWallContactOtherThan(content::STICK, content::PLAYER)) {
         float n[3];
         vec::Normalized(m_wallNormal, n);
         const float* now = Position();

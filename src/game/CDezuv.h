@@ -38,7 +38,7 @@ public:
     static constexpr float START_FALL_SPEED = 0.05f;
     static constexpr float MAX_FALL_SPEED = 1000.0f;
 
-    CDezuv(CDispWindow* view, CGameWorld* world) : CCharacterBase(view), m_world(world) {}
+    explicit CDezuv(CGameWorld* world) : m_world(world) {}
 
     void PostCollision() override;
 

@@ -3,11 +3,11 @@
 // and target that the player moves, and the collision re-test that the shove,
 // the slide and the enemy's moves run in the middle of a tick.
 //
-// The view owns one, fills it when it builds the scene and hands it to every
-// character it creates; the characters never reach the view or the
-// application object. m_refreshColliders re-poses one object and moves its
-// collider shapes; m_testCollision runs its collision test against the
-// registry; the view binds both to the collision code. Without them (tests of
+// The application owns one, fills it before the scene script runs, and the
+// script hands it to every character it creates; the characters never reach
+// the view or the application object. m_refreshColliders re-poses one object
+// and moves its collider shapes; m_testCollision runs its collision test
+// against the registry; ConnectTo binds both to the collision code. Without them (tests of
 // the pure movement rules) the contact fields stay as they are.
 //
 // Chance: the world owns the random generator of its game (the enemy's

@@ -5,6 +5,7 @@
 #include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
 #include "game/CharacterControls.h"
+#include "game/GameContent.h"
 #include "game/VectorMath.h"
 #include "render/CRenderModel.h"
 
@@ -65,11 +66,11 @@ void CMabu::UpdateAttackState(CCharacterBase* stick) {
                 sound->Play(SOUND_ATTACK);
             }
         }
-        bool finished = IsAnimationFinished(u"ATTACK");
+        bool finished = IsAnimationFinished(content::CLIP_ATTACK);
         if (finished) {
             m_isAttacking = 0;
             m_attackSoundOn = 0;
-            SwitchAnimation(u"STOP", 0, 3.0f, 1, 0);
+            SwitchAnimation(content::CLIP_STOP, 0, 3.0f, 1, 0);
         }
         m_isActive = finished ? 1 : 0;
         if (stick) stick->m_isActive = finished ? 0 : 1;
@@ -88,17 +89,17 @@ void CMabu::UpdateAttackState(CCharacterBase* stick) {
 
 void CMabu::PostCollision() {
     CModelRegistry* registry = m_world->m_registry;
-    CCharacterBase* stick = registry ? registry->FindObject(u"STICK") : nullptr;
-    CCharacterBase* enemy = registry ? registry->FindObject(u"DEZUV") : nullptr;
+    CCharacterBase* stick = registry ? registry->FindObject(content::STICK) : nullptr;
+    CCharacterBase* enemy = registry ? registry->FindObject(content::ENEMY) : nullptr;
 
     m_safetyNet.Started(*this);
     UpdateAttackState(stick);
     float heading[3];
     vec::HeadingVector(m_heading, heading);
 
-    if (!m_onWall || m_wallObject == nullptr || m_wallObject->m_name.Equals(u"STICK"))
+    if (!m_onWall || m_wallObject == nullptr || m_wallObject->m_name.Equals(content::STICK))
         std::memcpy(m_goodPosition, Position(), sizeof m_goodPosition);
-    else if (m_wallObject->m_name.Equals(u"DEZUV")) {
+    else if (m_wallObject->m_name.Equals(content::ENEMY)) {
         if (enemy) ShoveEnemy(*enemy, heading);
     } else
         SlideAlongWall(stick, heading);
@@ -120,7 +121,7 @@ void CMabu::StandOrFall() {
     if (m_onFloor) {
         m_fallSpeed = START_FALL_SPEED;
         bool onCharacter = m_floorObject != nullptr &&
-                           (m_floorObject->m_name.Equals(u"DEZUV") || m_floorObject->m_name.Equals(u"STICK"));
+                           (m_floorObject->m_name.Equals(content::ENEMY) || m_floorObject->m_name.Equals(content::STICK));
         float standZ = m_floorPoint[2] + 0.4f;
         const float* position = Position();
         if (!onCharacter && vec::IsFinite(standZ) && standZ > position[2]) PlaceAt(position[0], position[1], standZ);

@@ -36,7 +36,7 @@ public:
     // Below this length the slide direction N − H counts as zero.
     static constexpr double SLIDE_EPSILON = 1e-3;
 
-    CMabu(CDispWindow* view, CGameWorld* world) : CCharacterBase(view), m_world(world) {}
+    explicit CMabu(CGameWorld* world) : m_world(world) {}
 
     void Update() override;
     void PostCollision() override;

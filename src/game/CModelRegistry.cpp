@@ -3,6 +3,7 @@
 #include "assets/AnimationFileReader.h"
 #include "assets/CModelData.h"
 #include "game/CCharacterBase.h"
+#include "game/GameContent.h"
 #include "game/ModelLoading.h"
 #include "render/CRenderModel.h"
 
@@ -20,8 +21,8 @@ template <class TVisit> void ForEachNamed(const CList& list, std::u16string_view
 
 }  // namespace
 
-CModelRegistry::CModelRegistry(CRenderer* renderer, CDispWindow* view)
-    : m_renderer(renderer), m_view(view), m_showColliders(0), m_characters(new CList()), m_scenery(new CList()) {}
+CModelRegistry::CModelRegistry(CRenderer* renderer)
+    : m_renderer(renderer), m_showColliders(0), m_characters(new CList()), m_scenery(new CList()) {}
 
 CModelRegistry::~CModelRegistry() {
     // Fence instances share the source fence's model: free them before it.
@@ -104,7 +105,7 @@ bool CModelRegistry::SetPosition(std::u16string_view name, float x, float y, flo
 }
 
 bool CModelRegistry::AddFenceInstance(std::u16string_view name) {
-    CCharacterBase* fence = FindObject(u"SAKU");
+    CCharacterBase* fence = FindObject(content::FENCE);
     if (fence == nullptr) return false;
     auto instance = std::make_unique<CCharacterBase>();
     if (!CloneInstance(instance.get(), m_renderer, fence->m_currentRenderModel, fence->m_currentColliders, name)) return false;

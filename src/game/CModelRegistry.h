@@ -19,18 +19,16 @@
 #include <string_view>
 
 class CCharacterBase;
-class CDispWindow;
 class CRenderer;
 
 class CModelRegistry {
 public:
     CRenderer* m_renderer;
-    CDispWindow* m_view;
     uint8_t m_showColliders;  // 1: the frame overlays collider shapes; 0, and nothing changes it
     CList* m_characters;      // CCharacterBase*
     CList* m_scenery;         // CCharacterBase*
 
-    CModelRegistry(CRenderer* renderer, CDispWindow* view);
+    explicit CModelRegistry(CRenderer* renderer);
     ~CModelRegistry();
     CModelRegistry(const CModelRegistry&) = delete;
     CModelRegistry& operator=(const CModelRegistry&) = delete;

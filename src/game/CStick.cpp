@@ -1,9 +1,11 @@
 #include "game/CStick.h"
 
+#include "core/Matrix.h"
 #include "game/CDezuv.h"
 #include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
 #include "game/CharacterControls.h"
+#include "game/GameContent.h"
 #include "game/VectorMath.h"
 
 #include <cmath>
@@ -23,7 +25,7 @@ void CStick::OnKeyDown(uint32_t key) {
 void CStick::OnKeyUp(uint32_t key) { StopWalking(*this, m_isWalking); }
 
 void CStick::Update() {
-    const CCharacterBase* player = m_world->m_registry ? m_world->m_registry->FindObject(u"MABU1") : nullptr;
+    const CCharacterBase* player = m_world->m_registry ? m_world->m_registry->FindObject(content::PLAYER) : nullptr;
     if (player == nullptr) return;
     const float* position = player->Position();
     PlaceAt(position[0], position[1], position[2]);
@@ -34,7 +36,7 @@ void CStick::Update() {
 float CStick::FacingTowardsPlayer(float dx, float dy) {
     if (dx == 0.0f && dy == 0.0f) return 0.0f;  // 0/0: no direction to face
     // atan(dy / 0) is ±90 degrees, which the rule below turns into ∓90.
-    float angle = static_cast<float>(std::atan(double(dy) / double(dx))) * 0.5f / 3.14159f * 360.0f;
+    float angle = static_cast<float>(std::atan(double(dy) / double(dx))) * 0.5f / matrix::ENGINE_PI * 360.0f;
     if (dx < 0.0f) angle += 180.0f;
     angle -= 180.0f;
     if (angle < -180.0f)
@@ -46,15 +48,15 @@ float CStick::FacingTowardsPlayer(float dx, float dy) {
 
 void CStick::PostCollision() {
     CModelRegistry* registry = m_world->m_registry;
-    CDezuv* enemy = registry ? dynamic_cast<CDezuv*>(registry->FindObject(u"DEZUV")) : nullptr;
-    const CCharacterBase* player = registry ? registry->FindObject(u"MABU1") : nullptr;
+    CDezuv* enemy = registry ? dynamic_cast<CDezuv*>(registry->FindObject(content::ENEMY)) : nullptr;
+    const CCharacterBase* player = registry ? registry->FindObject(content::PLAYER) : nullptr;
     if (!m_isAttacking) return;
-    if (IsAnimationFinished(u"ATTACK")) {
+    if (IsAnimationFinished(content::CLIP_ATTACK)) {
         m_isAttacking = 0;
-        SwitchAnimation(u"STOP", 0, 3.0f, 1, 0);
+        SwitchAnimation(content::CLIP_STOP, 0, 3.0f, 1, 0);
         return;
     }
-    if (!m_onWall || m_wallObject == nullptr || !m_wallObject->m_name.Equals(u"DEZUV")) return;
+    if (!m_onWall || m_wallObject == nullptr || !m_wallObject->m_name.Equals(content::ENEMY)) return;
     if (enemy == nullptr || enemy->m_isDown) return;
 
     enemy->m_isDown = 1;

@@ -17,7 +17,7 @@ public:
     uint8_t m_isAttacking = 0;
     CGameWorld* m_world;
 
-    CStick(CDispWindow* view, CGameWorld* world) : CCharacterBase(view), m_world(world) { m_isActive = 0; }
+    explicit CStick(CGameWorld* world) : m_world(world) { m_isActive = 0; }
 
     void Update() override;
     void PostCollision() override;

@@ -1,9 +1,14 @@
 #include "game/FrameTick.h"
 
 #include "game/CCharacterBase.h"
+#include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
 #include "game/CollisionPass.h"
+#include "render/CCamera.h"
 #include "render/CRenderModel.h"
+
+#include <algorithm>
+#include <optional>
 
 void RunLogicTick(CModelRegistry& registry) {
     registry.ForEachObject([](CCharacterBase* object) { object->Update(); });
@@ -28,4 +33,19 @@ int CTickPacer::TicksDue(Clock::time_point now) {
     // Whatever lies beyond the catch-up limit is dropped, not owed.
     if (now >= m_next) m_next = now + PERIOD;
     return due;
+}
+
+std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera) {
+    return [&registry, &world, camera, pacer = std::optional<CTickPacer>()]() mutable {
+        CTickPacer::Clock::time_point now = CTickPacer::Clock::now();
+        if (!pacer) pacer.emplace(now - CTickPacer::PERIOD);
+        for (int due = pacer->TicksDue(now); due > 0; --due) {
+            RunLogicTick(registry);
+            ++world.m_logicTicks;
+        }
+        if (camera) {
+            std::copy(world.m_cameraEye, world.m_cameraEye + 3, camera->m_eye);
+            std::copy(world.m_cameraTarget, world.m_cameraTarget + 3, camera->m_target);
+        }
+    };
 }

@@ -15,18 +15,32 @@
 // many logic ticks before it renders once. Where rendering fits in 30 ms this
 // is exactly one logic tick and one render per period.
 //
-// Threads: the frame timer's thread, under the view's scene lock. Nothing
-// here allocates.
+// MakeGameTick assembles the game's half of the view's tick from these: the
+// paced logic ticks, then the eye and target that the player set copied into
+// the view's camera, which the passes draw from.
+//
+// Threads: MakeGameTick on the main thread while the scene is built; the rest
+// on the frame timer's thread, under the view's scene lock. Nothing that runs
+// in a tick allocates.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
+class CCamera;
 class CModelRegistry;
+struct CGameWorld;
 
 constexpr int64_t FRAME_STEP = 8;  // clock units added per tick
 
 void RunLogicTick(CModelRegistry& registry);
+
+// The game's half of the view's tick: the logic ticks due by the wall clock
+// (the pacer starts at the first call, so a long start-up is not caught up
+// afterwards), counted in world.m_logicTicks, then the player's camera copied
+// into `camera` (none: not copied). The objects must outlive the function.
+std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera);
 
 class CTickPacer {
 public:

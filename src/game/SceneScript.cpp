@@ -5,6 +5,7 @@
 #include "game/CMabu.h"
 #include "game/CModelRegistry.h"
 #include "game/CStick.h"
+#include "game/GameContent.h"
 #include "game/ModelLoading.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ struct CFenceSection {
 // The fence chain from "SAKU" counter-clockwise around the origin, leaving an
 // opening between the last section and the first. The values are the stored
 // single-precision ones.
-constexpr CFenceSection FENCE[17] = {
+constexpr CFenceSection FENCE_CHAIN[content::FENCE_INSTANCES] = {
     {-0.39999998f, 4.9f, -0.1f, 0, 80},         {-1.8199999f, 4.9f, -0.1f, 0, 100},
     {-3.12f, 4.2000003f, -0.1f, 0, 130},        {-4.42f, 3.5000002f, 0, 0, 110},
     {-5.42f, 2.6000004f, 0, 0, 150},            {-5.92f, 1.2000004f, 0, 0, 170},
@@ -39,65 +40,62 @@ template <class T> T* LoadAndAdd(std::unique_ptr<T> object, CModelRegistry& regi
     return object.release();
 }
 
-void LoadClips(CModelRegistry& registry, const char16_t* object, std::initializer_list<const char16_t*> clips,
-               std::initializer_list<const char16_t*> files, uint64_t key) {
-    auto file = files.begin();
-    for (const char16_t* clip : clips) registry.LoadAnimation(*file++, clip, object, key);
+// Loads the clips made for one of the object's model files into its models tagged `key`.
+void LoadClips(CModelRegistry& registry, const char16_t* object, const content::CModelFile& model, uint64_t key) {
+    for (const content::CClipFile& clip : model.m_clips) registry.LoadAnimation(clip.m_path, clip.m_clip, object, key);
 }
 
 }  // namespace
 
-void BuildScene(CModelRegistry& registry, CGameWorld& world, CDispWindow* view) {
+void BuildScene(CModelRegistry& registry, CGameWorld& world) {
     CList& characters = *registry.m_characters;
     CList& scenery = *registry.m_scenery;
 
     // The characters reach the sound manager, the camera and the collision
     // test through the world they are given.
-    LoadAndAdd(std::make_unique<CMabu>(view, &world), registry, characters, u"./model/mabu.mdl", u"MABU1");
-    LoadClips(registry, u"MABU1", {u"STOP", u"WALK", u"ATTACK"},
-              {u"./model/mabu_stop.ani", u"./model/mabu_walk.ani", u"./model/mabu_attack.ani"}, 0);
-    registry.PrepareAnimations(u"MABU1");
-    registry.SetScale(u"MABU1", 0.35f, 0.35f, 0.35f, 0.35f);
-    registry.SetPosition(u"MABU1", 0.0f, 0.0f, 1.2f);
+    using namespace content;
+    LoadAndAdd(std::make_unique<CMabu>(&world), registry, characters, PLAYER_MODEL.m_path, PLAYER);
+    LoadClips(registry, PLAYER, PLAYER_MODEL, 0);
+    registry.PrepareAnimations(PLAYER);
+    registry.SetScale(PLAYER, 0.35f, 0.35f, 0.35f, 0.35f);
+    registry.SetPosition(PLAYER, 0.0f, 0.0f, 1.2f);
 
-    auto enemyObject = std::make_unique<CDezuv>(view, &world);
+    auto enemyObject = std::make_unique<CDezuv>(&world);
     enemyObject->m_wanderHeading = static_cast<float>(static_cast<int>(world.NextRandom() % 360) - 180);
     enemyObject->m_walkSpeed = 0.25f;
-    CDezuv* enemy = LoadAndAdd(std::move(enemyObject), registry, characters, u"./model/dezuv_normal.mdl", u"DEZUV");
+    CDezuv* enemy = LoadAndAdd(std::move(enemyObject), registry, characters, ENEMY_MODEL.m_path, ENEMY);
     for (int32_t p = 1; p <= characters.m_count; ++p) {
         CCharacterBase* object = characters.ItemAt<CCharacterBase>(p);
-        if (!object->m_name.Equals(u"DEZUV")) continue;
-        if (LoadModel(object, registry.m_renderer, u"./model/dezuv_down.mdl", u"DEZUV", 1)) SelectModel(object, 0);
+        if (!object->m_name.Equals(ENEMY)) continue;
+        if (LoadModel(object, registry.m_renderer, ENEMY_DOWN_MODEL.m_path, ENEMY, 1)) SelectModel(object, 0);
         break;
     }
-    LoadClips(registry, u"DEZUV", {u"STOP", u"WALK", u"UP"},
-              {u"./model/dezuv_stand.ani", u"./model/dezuv_walk.ani", u"./model/dezuv_down_up.ani"}, 0);
-    LoadClips(registry, u"DEZUV", {u"DOWN", u"DOWNDOWN"}, {u"./model/dezuv_down.ani", u"./model/dezuv_down_down.ani"}, 1);
-    registry.PrepareAnimations(u"DEZUV");
-    registry.SetScale(u"DEZUV", 0.25f, 0.25f, 0.25f, 0.3f);
-    registry.SetPosition(u"DEZUV", -1.0f, 2.0f, 0.6f);
-    if (enemy) enemy->SwitchAnimation(u"WALK", 0, 4.0f, 1, 0);
+    LoadClips(registry, ENEMY, ENEMY_MODEL, 0);
+    LoadClips(registry, ENEMY, ENEMY_DOWN_MODEL, 1);
+    registry.PrepareAnimations(ENEMY);
+    registry.SetScale(ENEMY, 0.25f, 0.25f, 0.25f, 0.3f);
+    registry.SetPosition(ENEMY, -1.0f, 2.0f, 0.6f);
+    if (enemy) enemy->SwitchAnimation(CLIP_WALK, 0, 4.0f, 1, 0);
 
-    LoadAndAdd(std::make_unique<CStick>(view, &world), registry, characters, u"./model/mabu_stick.mdl", u"STICK");
-    LoadClips(registry, u"STICK", {u"STOP", u"WALK", u"ATTACK"},
-              {u"./model/mabu_stick_stop.ani", u"./model/mabu_stick_walk.ani", u"./model/mabu_stick_attack.ani"}, 0);
-    registry.PrepareAnimations(u"STICK");
-    registry.SetScale(u"STICK", 0.3f, 0.3f, 0.3f, 0.3f);
-    registry.SetPosition(u"STICK", 0.0f, 0.0f, 1.2f);
+    LoadAndAdd(std::make_unique<CStick>(&world), registry, characters, STICK_MODEL.m_path, STICK);
+    LoadClips(registry, STICK, STICK_MODEL, 0);
+    registry.PrepareAnimations(STICK);
+    registry.SetScale(STICK, 0.3f, 0.3f, 0.3f, 0.3f);
+    registry.SetPosition(STICK, 0.0f, 0.0f, 1.2f);
 
-    LoadAndAdd(std::make_unique<CCharacterBase>(view), registry, scenery, u"./model/jimen.mdl", u"FIELD");
-    LoadAndAdd(std::make_unique<CCharacterBase>(view), registry, scenery, u"./model/koya.mdl", u"KOYA");
-    registry.SetScale(u"KOYA", 1.6f, 1.6f, 1.6f, 1.0f);
-    registry.SetPosition(u"KOYA", 0.0f, -0.8f, 0.0f);
-    LoadAndAdd(std::make_unique<CCharacterBase>(view), registry, scenery, u"./model/saku.mdl", u"SAKU");
-    registry.SetPosition(u"SAKU", 1.0f, 4.3f, -0.1f);
-    registry.SetRotation(u"SAKU", 0.0f, 0.0f, 50.0f);
-    registry.SetScale(u"SAKU", 1.1f, 1.1f, 1.1f, 1.1f);
+    LoadAndAdd(std::make_unique<CCharacterBase>(), registry, scenery, FIELD_MODEL.m_path, FIELD);
+    LoadAndAdd(std::make_unique<CCharacterBase>(), registry, scenery, HUT_MODEL.m_path, HUT);
+    registry.SetScale(HUT, 1.6f, 1.6f, 1.6f, 1.0f);
+    registry.SetPosition(HUT, 0.0f, -0.8f, 0.0f);
+    LoadAndAdd(std::make_unique<CCharacterBase>(), registry, scenery, FENCE_MODEL.m_path, FENCE);
+    registry.SetPosition(FENCE, 1.0f, 4.3f, -0.1f);
+    registry.SetRotation(FENCE, 0.0f, 0.0f, 50.0f);
+    registry.SetScale(FENCE, 1.1f, 1.1f, 1.1f, 1.1f);
 
-    for (int n = 1; n <= 17; ++n) {
-        std::u16string name = u"SAKU";
+    for (int n = 1; n <= FENCE_INSTANCES; ++n) {
+        std::u16string name = FENCE;
         for (char digit : std::to_string(n)) name += static_cast<char16_t>(digit);
-        const CFenceSection& section = FENCE[n - 1];
+        const CFenceSection& section = FENCE_CHAIN[n - 1];
         registry.AddFenceInstance(name);
         registry.SetPosition(name, section.m_x, section.m_y, section.m_z);
         registry.SetRotation(name, section.m_tilt, 0.0f, section.m_turn);

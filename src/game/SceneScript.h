@@ -9,8 +9,7 @@
 // Main thread, before the frame timer starts.
 #pragma once
 
-class CDispWindow;
 class CModelRegistry;
 struct CGameWorld;
 
-void BuildScene(CModelRegistry& registry, CGameWorld& world, CDispWindow* view);
+void BuildScene(CModelRegistry& registry, CGameWorld& world);

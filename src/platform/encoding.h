@@ -1,8 +1,8 @@
 // platform::encoding: text conversions between the byte text of data files
 // and the UTF-16 texts that records hold.
 //
-// Data files written on the original platform carry names in code page 932
-// (Shift-JIS with the Windows extensions); they are decoded with iconv. Pure
+// Data files carry names in code page 932 (Shift-JIS with the Windows
+// extensions), whatever system wrote them; they are decoded with iconv. Pure
 // ASCII, the common case, never reaches iconv. Bytes that are not valid CP932
 // become U+FFFD, so decoding never fails. Thread-safe: every call uses its own
 // conversion state.

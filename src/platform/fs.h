@@ -2,7 +2,7 @@
 // UTF-16 paths that records and callers hold.
 //
 // Paths are converted to UTF-8 for the system. A '\' in a path is treated as a
-// separator, so paths written into data files on the original platform still
+// separator, so paths that data files write with Windows separators still
 // resolve. Relative paths resolve against the current directory, which model
 // loading changes for its duration (one thread at a time: the current
 // directory is process-wide).

@@ -2,8 +2,8 @@
 // family name through fontconfig and rendered by SDL2_ttf (FreeType).
 //
 // Usage: open a CFont once (family, size in points, DPI), then DrawText as often
-// as needed. A family that fontconfig does not know (the title font of the
-// original platform, for one) falls back to the generic "sans-serif" family,
+// as needed. A family that fontconfig does not know (the title font, a
+// Windows family, for one) falls back to the generic "sans-serif" family,
 // so text always shows when any font is installed. Glyphs are rendered without
 // hinting (anti-aliased, no grid fitting).
 //

@@ -3,6 +3,7 @@
 // with the presented frames read back. Coarse facts only: the characters are
 // drawn (their pixels are not the field's), they cast shadows (ground darker
 // where a character stands between it and the light), and a swing shows.
+#include "StartedApp.h"
 #include "app/CMainWindow.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
@@ -46,15 +47,11 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         m_saved = platform::fs::GetCurrentDir();
         ASSERT_TRUE(platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string()));
-        m_session = std::make_unique<window::CSession>();
-        m_app = std::make_unique<CMainWindow>();
-        g_app = m_app.get();
-        ASSERT_TRUE(m_app->Initialize());
+        ASSERT_NO_FATAL_FAILURE(m_app.Start());
         WaitFrames(2);
     }
     void TearDown() override {
-        m_app.reset();  // no close button: config.ini of the run directory stays as it is
-        m_session.reset();
+        m_app.Close();  // no close button: config.ini of the run directory stays as it is
         if (!m_saved.empty()) platform::fs::SetCurrentDir(m_saved);
     }
 
@@ -98,8 +95,7 @@ protected:
     CCharacterBase* Object(const char16_t* name) { return m_app->m_view->m_registry->FindObject(name); }
 
     std::u16string m_saved;
-    std::unique_ptr<window::CSession> m_session;
-    std::unique_ptr<CMainWindow> m_app;
+    CStartedApp m_app;
 };
 
 TEST_F(ContentFrames, CharactersAreDrawnAndCastShadowsOnTheField) {

@@ -3,6 +3,7 @@
 // folder holds the music, a broken attack effect and no knock-down effect.
 #include "../audio/ToneFixtures.h"
 #include "TempDir.h"
+#include "StartedApp.h"
 #include "app/CMainWindow.h"
 #include "platform/window.h"
 
@@ -22,11 +23,8 @@ TEST(MainWindowSound, MusicLoopsFromTheStartAndMissingOrBrokenEffectsLeaveTheRes
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     {
-        platform::window::CSession session;
-        ASSERT_TRUE(session.IsOpen());
-        auto app = std::make_unique<CMainWindow>();
-        g_app = app.get();
-        ASSERT_TRUE(app->Initialize());
+        CStartedApp app;
+        ASSERT_NO_FATAL_FAILURE(app.Start());
         ASSERT_TRUE(app->m_sound);
         CSoundManager& sound = *app->m_sound;
         ASSERT_NE(sound.Find(SOUND_MUSIC), nullptr);
@@ -44,8 +42,7 @@ TEST(MainWindowSound, MusicLoopsFromTheStartAndMissingOrBrokenEffectsLeaveTheRes
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(platform::window::IsWindow(app->m_hWnd));
-        app.reset();  // closes the sounds, their workers and the device
-        g_app = nullptr;
+        app.Close();  // closes the sounds, their workers and the device
     }
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");

@@ -2,6 +2,7 @@
 // starts in a fresh start directory, input is injected through the platform
 // layer, and the test looks at config.ini, the window's placement and what
 // the window shows.
+#include "StartedApp.h"
 #include "app/CMainWindow.h"
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
@@ -79,8 +80,7 @@ protected:
         ASSERT_TRUE(m_temp->MakeCurrent());
     }
     void TearDown() override {
-        m_app.reset();
-        m_session.reset();
+        m_app.Close();
         m_temp.reset();
     }
 
@@ -90,11 +90,7 @@ protected:
         if (withPictures) {
             ASSERT_TRUE(assetgen::WriteButtonPictures(m_dir));
         }
-        m_session = std::make_unique<window::CSession>();
-        ASSERT_TRUE(m_session->IsOpen());
-        m_app = std::make_unique<CMainWindow>();
-        g_app = m_app.get();
-        ASSERT_TRUE(m_app->Initialize());
+        ASSERT_NO_FATAL_FAILURE(m_app.Start());
         ASSERT_TRUE(window::IsWindow(m_app->m_hWnd));
         ASSERT_EQ(Pump(), std::nullopt);
     }
@@ -131,8 +127,7 @@ protected:
 
     std::unique_ptr<CTempDir> m_temp;
     std::filesystem::path m_dir;
-    std::unique_ptr<window::CSession> m_session;
-    std::unique_ptr<CMainWindow> m_app;
+    CStartedApp m_app;
 };
 
 }  // namespace
@@ -220,8 +215,7 @@ TEST_F(MainWindowRun, EveryCloseRequestOfTheSystemSavesAndQuitsLikeTheCloseButto
         }
         EXPECT_EQ(Pump(), 1);
         EXPECT_TRUE(std::filesystem::exists(m_dir / "config.ini"));
-        m_app.reset();
-        m_session.reset();
+        m_app.Close();
     }
 }
 

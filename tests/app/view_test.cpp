@@ -38,8 +38,8 @@ namespace {
 // A scene object that writes down every handler call it gets.
 class CRecorder : public CCharacterBase {
 public:
-    CRecorder(CDispWindow* view, std::vector<std::string>& log, std::string name)
-        : CCharacterBase(view), m_log(log), m_tag(std::move(name)) {}
+    CRecorder(std::vector<std::string>& log, std::string name)
+        : m_log(log), m_tag(std::move(name)) {}
     void OnKeyDown(uint32_t key) override { m_log.push_back(m_tag + " down " + std::to_string(key)); }
     void OnKeyUp(uint32_t key) override { m_log.push_back(m_tag + " up " + std::to_string(key)); }
     void OnRButtonDown(uint32_t flags, int64_t point) override {
@@ -75,9 +75,9 @@ protected:
         EXPECT_EQ(platform::gpu::ValidationMessageCount(), m_messagesBefore);
     }
     void AddObjects() {
-        m_view->m_registry->m_characters->PushBack(new CRecorder(m_view.get(), m_log, "player"));
-        m_view->m_registry->m_characters->PushBack(new CRecorder(m_view.get(), m_log, "enemy"));
-        m_view->m_registry->m_scenery->PushBack(new CRecorder(m_view.get(), m_log, "field"));
+        m_view->m_registry->m_characters->PushBack(new CRecorder(m_log, "player"));
+        m_view->m_registry->m_characters->PushBack(new CRecorder(m_log, "enemy"));
+        m_view->m_registry->m_scenery->PushBack(new CRecorder(m_log, "field"));
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) window::PumpMessages();
@@ -109,7 +109,6 @@ TEST_F(CViewTest, CreateSetsUpTheCameraTheRendererAndAnEmptyRegistry) {
     EXPECT_TRUE(m_view->m_renderer->HasDevice());
     EXPECT_EQ(m_view->m_renderer->m_renderWidth, 1920);
     EXPECT_EQ(m_view->m_registry->m_renderer, m_view->m_renderer.get());
-    EXPECT_EQ(m_view->m_registry->m_view, m_view.get());
     EXPECT_EQ(m_view->m_registry->m_characters->m_count, 0);
     EXPECT_TRUE(window::IsVisible(m_view->m_hWnd));
     EXPECT_EQ(window::GetWindowRect(m_view->m_hWnd), (platform::gdi::CRect{4, 30, 792, 466}));
@@ -189,8 +188,8 @@ TEST_F(CViewTest, WithoutAnyDeviceTheViewStaysBlackAndTheGameLogicStillRuns) {
 
 TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
     // The field and the hut of the game's content, seen from the side the sun lights.
-    auto* field = new CCharacterBase(m_view.get());
-    auto* hut = new CCharacterBase(m_view.get());
+    auto* field = new CCharacterBase();
+    auto* hut = new CCharacterBase();
     ASSERT_TRUE(LoadModel(field, m_view->m_renderer.get(), u"model/jimen.mdl", u"FIELD", 0));
     ASSERT_TRUE(LoadModel(hut, m_view->m_renderer.get(), u"model/koya.mdl", u"KOYA", 0));
     m_view->m_registry->m_scenery->PushBack(field);

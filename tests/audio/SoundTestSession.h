@@ -1,19 +1,19 @@
 // What the sound tests share: the disk audio driver writing to a file of the
-// test's scratch directory, a window (dummy video driver) that records the
-// end-of-sound commands it receives, and waiting while messages are pumped.
+// test's scratch directory, an end-of-sound listener that records the ids it
+// hears (from the workers' threads), and waiting while the sounds play.
 #pragma once
 
 #include "TempDir.h"
 #include "ToneFixtures.h"
 #include "audio/CMp3Player.h"
 #include "audio/CSoundManager.h"
-#include "platform/window.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,66 +35,52 @@ inline std::vector<std::int16_t> DecodePass(CMp3Player& player) {
 class CSoundTestSession {
 public:
     CSoundTestSession() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         m_output = (m_dir / "output.raw").string();
         setenv("SDL_DISKAUDIOFILE", m_output.c_str(), 1);
-        m_session = std::make_unique<platform::window::CSession>();
-        platform::window::CTopLevelDesc desc;
-        desc.m_title = u"owner";
-        desc.m_rect = platform::gdi::CRect{0, 0, 64, 64};
-        desc.m_proc = &CSoundTestSession::OwnerProc;
-        m_owner = platform::window::CreateTopLevel(desc);
-        s_commands.clear();
+        std::lock_guard<std::mutex> lock(s_endsMutex);
+        s_ends.clear();
     }
     ~CSoundTestSession() {
         m_manager.reset();
-        if (m_owner != platform::window::NO_WINDOW) platform::window::DestroyWindow(m_owner);
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_AUDIODRIVER");
     }
 
-    // The manager, initialised with the owner window.
+    // The manager, initialised with the recording listener.
     CSoundManager& Manager() {
         if (!m_manager) {
             m_manager = std::make_unique<CSoundManager>();
-            EXPECT_TRUE(m_manager->Init(m_owner));
+            EXPECT_TRUE(m_manager->Init(&CSoundTestSession::RecordEnd));
         }
         return *m_manager;
     }
     // Writes a sound file into the scratch directory and gives its path.
     std::u16string File(const std::string& name, const std::string& bytes) { return m_dir.Write(name, bytes).u16string(); }
-    // Pumps the owner's messages for the given time.
-    void Run(std::chrono::milliseconds duration) {
-        auto end = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < end) {
-            platform::window::PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    // Lets the sounds play for the given time.
+    void Run(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
     // Closes the manager (and the device) and reads everything it played.
     std::vector<std::int16_t> Finish() {
         m_manager.reset();
-        platform::window::PumpMessages();
         return tone::ReadOutput(m_output);
     }
-    // End-of-sound commands received so far for a sound id.
-    static int Notifications(std::int64_t id) {
+    // Ends of passes heard so far for a sound id.
+    static int Notifications(std::int32_t id) {
+        std::lock_guard<std::mutex> lock(s_endsMutex);
         int count = 0;
-        for (std::int64_t received : s_commands) count += received == id;
+        for (std::int32_t heard : s_ends) count += heard == id;
         return count;
     }
 
 private:
-    static void OwnerProc(platform::window::Handle, const platform::window::CMessage& message) {
-        if (message.m_kind == platform::window::MessageKind::Command && message.m_command == audio::SOUND_END_COMMAND)
-            s_commands.push_back(message.m_param);
+    static void RecordEnd(std::int32_t id) {
+        std::lock_guard<std::mutex> lock(s_endsMutex);
+        s_ends.push_back(id);
     }
 
     CTempDir m_dir;
     std::string m_output;
-    std::unique_ptr<platform::window::CSession> m_session;
-    platform::window::Handle m_owner = platform::window::NO_WINDOW;
     std::unique_ptr<CSoundManager> m_manager;
-    static inline std::vector<std::int64_t> s_commands;
+    static inline std::mutex s_endsMutex;
+    static inline std::vector<std::int32_t> s_ends;
 };

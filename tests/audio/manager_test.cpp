@@ -93,7 +93,7 @@ TEST(SoundManager, WithoutADeviceNothingLoads) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     CTempDir dir;
     CSoundManager manager;
-    EXPECT_FALSE(manager.Init(platform::window::NO_WINDOW));
+    EXPECT_FALSE(manager.Init());
     EXPECT_FALSE(manager.Load(dir.Write("a.mp3", ShortMp3()).u16string(), 1));
     EXPECT_FALSE(manager.Play(1));
     unsetenv("SDL_AUDIODRIVER");

@@ -4,11 +4,9 @@
 // rows whose influences name palette bones, the index streams of a polygon
 // block run in step, the bones form trees (no bone reached twice, parents
 // consistent), and a track's bone is a palette bone with the track's id.
+#include "BoneTreeCheck.h"
 #include "FuzzFile.h"
 #include "collada/ColladaImport.h"
-
-#include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -34,26 +32,6 @@ void CheckGeometry(const CModelData& model, const CGeometry& geometry) {
             if (stream->m_count == 0) continue;
             FUZZ_CHECK(corners < 0 || corners == stream->m_count);
             corners = stream->m_count;
-        }
-    }
-}
-
-void CheckBoneTrees(const CModelData& model) {
-    std::unordered_set<const CBone*> seen;
-    std::vector<const CBone*> pending;
-    for (int64_t i = 0; i < model.m_boneRoots->m_count; ++i) {
-        const CBone* root = model.m_boneRoots->PointerAt<CBone>(i);
-        FUZZ_CHECK(root != nullptr && root->m_parent == nullptr);
-        pending.push_back(root);
-    }
-    while (!pending.empty()) {
-        const CBone* bone = pending.back();
-        pending.pop_back();
-        FUZZ_CHECK(seen.insert(bone).second);
-        for (int64_t i = 0; i < bone->m_children->m_count; ++i) {
-            const CBone* child = bone->m_children->PointerAt<CBone>(i);
-            FUZZ_CHECK(child != nullptr && child->m_parent == bone);
-            pending.push_back(child);
         }
     }
 }

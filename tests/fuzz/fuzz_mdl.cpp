@@ -2,11 +2,9 @@
 // accesses (AddressSanitizer) and undefined behaviour, it checks what the
 // rest of the engine relies on: every weights table holds m_weightCount rows,
 // every float array its tuples, and the bones form trees (no bone reached twice).
+#include "BoneTreeCheck.h"
 #include "FuzzFile.h"
 #include "assets/ModelFileReader.h"
-
-#include <unordered_set>
-#include <vector>
 
 using namespace assets;
 
@@ -24,22 +22,6 @@ void TouchGeometry(const CGeometry& geometry) {
         if (array->TupleSize() > 0 && tuples > 0) sink = array->Tuple(tuples - 1)[array->TupleSize() - 1];
     }
     (void)sink;
-}
-
-void CheckBoneTrees(const CModelData& model) {
-    std::unordered_set<const CBone*> seen;
-    std::vector<const CBone*> pending;
-    for (int64_t i = 0; i < model.m_boneRoots->m_count; ++i) pending.push_back(model.m_boneRoots->PointerAt<CBone>(i));
-    while (!pending.empty()) {
-        const CBone* bone = pending.back();
-        pending.pop_back();
-        FUZZ_CHECK(bone != nullptr && seen.insert(bone).second);
-        for (int64_t i = 0; i < bone->m_children->m_count; ++i) {
-            const CBone* child = bone->m_children->PointerAt<CBone>(i);
-            FUZZ_CHECK(child != nullptr && child->m_parent == bone);
-            pending.push_back(child);
-        }
-    }
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ inline void WriteStandInContent(const std::filesystem::path& dir) {
 // scratch directory that is current while the object lives. No renderer.
 struct CStandInScene {
     CTempDir m_dir;
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CGameWorld m_world;
 
     CStandInScene() {
         WriteStandInContent(m_dir.Path());
         EXPECT_TRUE(m_dir.MakeCurrent());
         m_world.ConnectTo(m_registry);
-        BuildScene(m_registry, m_world, nullptr);
+        BuildScene(m_registry, m_world);
     }
 };

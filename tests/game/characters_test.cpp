@@ -40,9 +40,9 @@ protected:
         ASSERT_TRUE(m_dir.MakeCurrent());
         m_world.m_registry = &m_registry;
 
-        m_player = Add(new CMabu(nullptr, &m_world), u"MABU1", {0});
-        m_enemy = Add(new CDezuv(nullptr, &m_world), u"DEZUV", {0, 1});
-        m_stick = Add(new CStick(nullptr, &m_world), u"STICK", {0});
+        m_player = Add(new CMabu(&m_world), u"MABU1", {0});
+        m_enemy = Add(new CDezuv(&m_world), u"DEZUV", {0, 1});
+        m_stick = Add(new CStick(&m_world), u"STICK", {0});
         SelectModel(m_enemy, 0);
         for (const char16_t* clip : {u"STOP", u"WALK", u"ATTACK"}) {
             m_registry.LoadAnimation(u"./model/walk.ani", clip, u"MABU1", 0);
@@ -95,7 +95,7 @@ protected:
     }
 
     CTempDir m_dir;
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CGameWorld m_world;
     CMabu* m_player = nullptr;
     CDezuv* m_enemy = nullptr;

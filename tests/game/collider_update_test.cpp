@@ -5,6 +5,7 @@
 
 #include "CollisionBuilders.h"
 #include "RenderTestModels.h"
+#include "VectorAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ using namespace collision_test;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
-
-void ExpectVector(const float actual[3], CVector3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual[0], expected.x, tolerance);
-    EXPECT_NEAR(actual[1], expected.y, tolerance);
-    EXPECT_NEAR(actual[2], expected.z, tolerance);
-}
 
 // A set owned by a model placed at (10, 20, 30) with collision scale 2.
 class ColliderUpdate : public ::testing::Test {

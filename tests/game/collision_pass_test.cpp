@@ -6,6 +6,7 @@
 #include "game/ColliderUpdate.h"
 
 #include "CollisionBuilders.h"
+#include "VectorAssertions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ namespace {
 using namespace collision_test;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-void ExpectVector(const float actual[3], CVector3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual[0], expected.x, tolerance);
-    EXPECT_NEAR(actual[1], expected.y, tolerance);
-    EXPECT_NEAR(actual[2], expected.z, tolerance);
-}
 
 // "A": a character with a sphere of radius 1 at its origin, at (0, 0, 0).
 class CollisionTest : public ::testing::Test {
@@ -42,7 +37,7 @@ protected:
         RunCollisionPass(m_registry);
     }
 
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CCharacterBase* m_a = nullptr;
 };
 

@@ -36,7 +36,7 @@ protected:
     }
 
     CCharacterBase* Load(bool character, const char* file, std::u16string_view name) {
-        CCharacterBase* object = new CCharacterBase(nullptr);
+        CCharacterBase* object = new CCharacterBase();
         EXPECT_TRUE(LoadModel(object, nullptr, Fixture(file), name, 0));
         (character ? m_registry.m_characters : m_registry.m_scenery)->PushBack(object);
         return object;
@@ -47,7 +47,7 @@ protected:
         RunCollisionPass(m_registry);
     }
 
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CCharacterBase* m_mabu = nullptr;
     CCharacterBase* m_field = nullptr;
     CCharacterBase* m_fence = nullptr;

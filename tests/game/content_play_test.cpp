@@ -53,7 +53,7 @@ protected:
         m_saved = platform::fs::GetCurrentDir();
         ASSERT_TRUE(platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string()));
         m_world.ConnectTo(m_registry);
-        BuildScene(m_registry, m_world, nullptr);
+        BuildScene(m_registry, m_world);
         platform::fs::SetCurrentDir(m_saved);
         m_player = dynamic_cast<CMabu*>(m_registry.FindObject(u"MABU1"));
         m_enemy = dynamic_cast<CDezuv*>(m_registry.FindObject(u"DEZUV"));
@@ -110,7 +110,7 @@ protected:
     }
 
     std::u16string m_saved;
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CGameWorld m_world{20261216};
     CMabu* m_player = nullptr;
     CDezuv* m_enemy = nullptr;

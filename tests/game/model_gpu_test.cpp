@@ -36,7 +36,7 @@ protected:
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         StartRenderer();
-        m_registry = std::make_unique<CModelRegistry>(m_renderer.get(), nullptr);
+        m_registry = std::make_unique<CModelRegistry>(m_renderer.get());
     }
     void ReleaseScene() override {
         m_registry.reset();
@@ -77,7 +77,7 @@ protected:
     }
 
     CCharacterBase* Load(const std::u16string& name, const std::string& file) {
-        auto object = std::make_unique<CCharacterBase>(nullptr);
+        auto object = std::make_unique<CCharacterBase>();
         EXPECT_TRUE(LoadModel(object.get(), m_renderer.get(), (m_dir / file).u16string(), name, 0));
         m_registry->m_characters->PushBack(object.get());
         return object.release();

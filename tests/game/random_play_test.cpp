@@ -99,7 +99,7 @@ struct CTriangle3 {
 
 // One world built by the scene script from the run directory's content.
 struct CPlayWorld {
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CGameWorld m_world;
     CMabu* m_player = nullptr;
     CDezuv* m_enemy = nullptr;
@@ -108,7 +108,7 @@ struct CPlayWorld {
         std::u16string saved = platform::fs::GetCurrentDir();
         EXPECT_TRUE(platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string()));
         m_world.ConnectTo(m_registry);
-        BuildScene(m_registry, m_world, nullptr);
+        BuildScene(m_registry, m_world);
         platform::fs::SetCurrentDir(saved);
         m_player = dynamic_cast<CMabu*>(m_registry.FindObject(u"MABU1"));
         m_enemy = dynamic_cast<CDezuv*>(m_registry.FindObject(u"DEZUV"));

@@ -34,7 +34,7 @@ protected:
 
     // A registered object named `name` with the small model under each key.
     CCharacterBase* AddCharacter(std::u16string_view name, std::initializer_list<uint64_t> keys) {
-        auto object = std::make_unique<CCharacterBase>(nullptr);
+        auto object = std::make_unique<CCharacterBase>();
         for (uint64_t key : keys) EXPECT_TRUE(LoadModel(object.get(), nullptr, u"./model/small_model.mdl", name, key));
         m_registry.m_characters->PushBack(object.get());
         return object.release();
@@ -42,11 +42,11 @@ protected:
 
     CTempDir m_dir;
     std::u16string m_start;
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
 };
 
 TEST_F(Registry, LoadModelReadsFromTheModelsFolderAndRestoresTheCurrentDirectory) {
-    CCharacterBase object(nullptr);
+    CCharacterBase object;
     ASSERT_TRUE(LoadModel(&object, nullptr, u"./model/small_model.mdl", u"MABU1", 7));
     EXPECT_EQ(platform::fs::GetCurrentDir(), m_start);
     EXPECT_TRUE(object.m_name.Equals(u"MABU1"));
@@ -60,7 +60,7 @@ TEST_F(Registry, LoadModelReadsFromTheModelsFolderAndRestoresTheCurrentDirectory
 }
 
 TEST_F(Registry, RefusedPathsLeaveTheObjectWithoutAModelAndTheDirectoryAsItWas) {
-    CCharacterBase object(nullptr);
+    CCharacterBase object;
     for (const char16_t* path : {u"./model/small_model.MDL", u".mdl", u"", u"./model/small_model.ani"}) {
         EXPECT_FALSE(LoadModel(&object, nullptr, path, u"X", 0)) << static_cast<int>(std::u16string_view(path).size());
         EXPECT_EQ(platform::fs::GetCurrentDir(), m_start);
@@ -70,13 +70,13 @@ TEST_F(Registry, RefusedPathsLeaveTheObjectWithoutAModelAndTheDirectoryAsItWas) 
 }
 
 TEST_F(Registry, MissingFilesGiveAnEmptyModelAndAPathWithoutFolderLoadsFromTheCurrentDirectory) {
-    CCharacterBase missing(nullptr);
+    CCharacterBase missing;
     EXPECT_TRUE(LoadModel(&missing, nullptr, u"./nowhere/none.mdl", u"X", 0));
     EXPECT_EQ(platform::fs::GetCurrentDir(), m_start);
     EXPECT_TRUE(missing.m_currentModel->m_modelId.IsEmpty());
 
     ASSERT_TRUE(platform::fs::SetCurrentDir((m_dir / "model").u16string()));
-    CCharacterBase local(nullptr);
+    CCharacterBase local;
     EXPECT_TRUE(LoadModel(&local, nullptr, u"small_model.mdl", u"X", 0));
     EXPECT_TRUE(local.m_currentModel->m_modelId.Equals(u"model1"));
 }
@@ -84,7 +84,7 @@ TEST_F(Registry, MissingFilesGiveAnEmptyModelAndAPathWithoutFolderLoadsFromTheCu
 TEST_F(Registry, ColladaDocumentsLoadThroughTheImporter) {
     std::filesystem::copy_file(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "skinned_strip.dae",
                                m_dir / "model" / "strip.dae");
-    CCharacterBase object(nullptr);
+    CCharacterBase object;
     ASSERT_TRUE(LoadModel(&object, nullptr, u"./model/strip.dae", u"STRIP", 0));
     EXPECT_EQ(platform::fs::GetCurrentDir(), m_start);
     EXPECT_TRUE(object.m_currentModel->m_modelId.Equals(u"strip"));
@@ -187,7 +187,7 @@ TEST_F(Registry, FenceInstancesShareTheFencesModelAndColliders) {
     EXPECT_FALSE(m_registry.AddFenceInstance(u"SAKU1"));
     EXPECT_EQ(m_registry.m_scenery->m_count, 0);
 
-    auto fence = std::make_unique<CCharacterBase>(nullptr);
+    auto fence = std::make_unique<CCharacterBase>();
     ASSERT_TRUE(LoadModel(fence.get(), nullptr, u"./model/small_model.mdl", u"SAKU", 0));
     CCharacterBase* source = fence.get();
     m_registry.m_scenery->PushBack(fence.release());

@@ -32,12 +32,12 @@ protected:
     }
 
     CTempDir m_dir;
-    CModelRegistry m_registry{nullptr, nullptr};
+    CModelRegistry m_registry{nullptr};
     CGameWorld m_world;
 };
 
 TEST_F(Scene, TheWholeWorldIsBuiltInOrder) {
-    BuildScene(m_registry, m_world, nullptr);
+    BuildScene(m_registry, m_world);
     EXPECT_EQ(Names(*m_registry.m_characters), (std::vector<std::u16string>{u"MABU1", u"DEZUV", u"STICK"}));
     std::vector<std::u16string> scenery = {u"FIELD", u"KOYA", u"SAKU"};
     for (int n = 1; n <= 17; ++n) scenery.push_back(u"SAKU" + std::u16string(n >= 10 ? u"1" : u"") + char16_t(u'0' + n % 10));
@@ -66,7 +66,7 @@ TEST_F(Scene, TheWholeWorldIsBuiltInOrder) {
 TEST_F(Scene, MissingFilesLeaveEmptyModelsAndTheGameRunsOn) {
     for (const char* name : {"saku.mdl", "dezuv_down.mdl", "mabu_walk.ani", "jimen.mdl"})
         std::filesystem::remove(m_dir / "model" / name);
-    BuildScene(m_registry, m_world, nullptr);
+    BuildScene(m_registry, m_world);
     EXPECT_EQ(m_registry.m_characters->m_count, 3);
     EXPECT_EQ(m_registry.m_scenery->m_count, 20);
     EXPECT_TRUE(m_registry.FindObject(u"FIELD")->m_currentModel->m_modelId.IsEmpty());

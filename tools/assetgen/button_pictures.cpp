@@ -2,6 +2,8 @@
 
 #include "png_file.h"
 
+#include "game/GameContent.h"
+
 #include <array>
 
 namespace assetgen {
@@ -61,15 +63,15 @@ CRaster DrawButton(Symbol symbol, const CButtonStyle& style, bool pressed) {
 }
 
 struct CButtonPicture {
-    const char* m_name;
+    const content::CButtonPictures* m_files;
     Symbol m_symbol;
     const CButtonStyle* m_style;
 };
 
 constexpr std::array<CButtonPicture, 3> BUTTONS{{
-    {"ButtonClose", Symbol::Cross, &CLOSE_STYLE},
-    {"ButtonSize", Symbol::Square, &PLAIN_STYLE},
-    {"ButtonMin", Symbol::Bar, &PLAIN_STYLE},
+    {&content::CLOSE_BUTTON, Symbol::Cross, &CLOSE_STYLE},
+    {&content::MAXIMIZE_BUTTON, Symbol::Square, &PLAIN_STYLE},
+    {&content::MINIMIZE_BUTTON, Symbol::Bar, &PLAIN_STYLE},
 }};
 
 }  // namespace
@@ -77,9 +79,9 @@ constexpr std::array<CButtonPicture, 3> BUTTONS{{
 bool WriteButtonPictures(const std::filesystem::path& runDir) {
     bool written = true;
     for (const CButtonPicture& button : BUTTONS) {
-        std::filesystem::path folder = runDir / "pict";
-        written &= WritePng(folder / (std::string(button.m_name) + ".png"), DrawButton(button.m_symbol, *button.m_style, false));
-        written &= WritePng(folder / (std::string(button.m_name) + "Down.png"), DrawButton(button.m_symbol, *button.m_style, true));
+        // The manifest's paths are relative to the start directory, which is the run directory.
+        written &= WritePng(runDir / button.m_files->m_normal, DrawButton(button.m_symbol, *button.m_style, false));
+        written &= WritePng(runDir / button.m_files->m_pressed, DrawButton(button.m_symbol, *button.m_style, true));
     }
     return written;
 }

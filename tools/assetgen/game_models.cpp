@@ -9,6 +9,7 @@
 #include "assets/AnimationFileWriter.h"
 #include "assets/ColliderFileWriter.h"
 #include "assets/ModelFileWriter.h"
+#include "game/GameContent.h"
 
 #include <cstdio>
 #include <functional>
@@ -18,35 +19,38 @@ namespace assetgen {
 
 namespace {
 
-struct CClipFile {
-    const char* m_fileName;
-    void (*m_add)(CModelData*);
-};
-
+// How one model file of the game's content (game/GameContent.h) is made: its
+// model, its colliders, and one clip builder for each of its clips, in the
+// manifest's order.
 struct CModelFile {
-    const char* m_name;  // the .mdl and .cdr files are named after it
+    const content::CModelFile* m_file;
     std::function<void(CModelData*)> m_buildModel;
     std::function<void(CColliderSet*)> m_buildColliders;
-    std::vector<CClipFile> m_clips;
+    std::vector<void (*)(CModelData*)> m_addClips;
 };
 
 std::vector<CModelFile> ModelFiles() {
     return {
-        {"mabu", BuildMabuModel, BuildMabuColliders,
-         {{"mabu_stop", AddMabuStop}, {"mabu_walk", AddMabuWalk}, {"mabu_attack", AddMabuAttack}}},
-        {"mabu_stick", BuildStickModel, BuildStickColliders,
-         {{"mabu_stick_stop", AddStickStop}, {"mabu_stick_walk", AddStickWalk}, {"mabu_stick_attack", AddStickAttack}}},
-        {"dezuv_normal", [](CModelData* m) { BuildDezuvModel(m, false); }, [](CColliderSet* s) { BuildDezuvColliders(s, false); },
-         {{"dezuv_stand", AddDezuvStand}, {"dezuv_walk", AddDezuvWalk}, {"dezuv_down_up", AddDezuvUp}}},
-        {"dezuv_down", [](CModelData* m) { BuildDezuvModel(m, true); }, [](CColliderSet* s) { BuildDezuvColliders(s, true); },
-         {{"dezuv_down", AddDezuvDown}, {"dezuv_down_down", AddDezuvDownDown}}},
-        {"jimen", BuildFieldModel, BuildFieldColliders, {}},
-        {"koya", BuildHutModel, BuildHutColliders, {}},
-        {"saku", BuildFenceModel, BuildFenceColliders, {}},
+        {&content::PLAYER_MODEL, BuildMabuModel, BuildMabuColliders, {AddMabuStop, AddMabuWalk, AddMabuAttack}},
+        {&content::STICK_MODEL, BuildStickModel, BuildStickColliders, {AddStickStop, AddStickWalk, AddStickAttack}},
+        {&content::ENEMY_MODEL, [](CModelData* m) { BuildDezuvModel(m, false); },
+         [](CColliderSet* s) { BuildDezuvColliders(s, false); }, {AddDezuvStand, AddDezuvWalk, AddDezuvUp}},
+        {&content::ENEMY_DOWN_MODEL, [](CModelData* m) { BuildDezuvModel(m, true); },
+         [](CColliderSet* s) { BuildDezuvColliders(s, true); }, {AddDezuvDown, AddDezuvDownDown}},
+        {&content::FIELD_MODEL, BuildFieldModel, BuildFieldColliders, {}},
+        {&content::HUT_MODEL, BuildHutModel, BuildHutColliders, {}},
+        {&content::FENCE_MODEL, BuildFenceModel, BuildFenceColliders, {}},
     };
 }
 
 std::u16string PathText(const std::filesystem::path& path) { return path.u16string(); }
+
+// A manifest path ("./model/mabu.mdl") as the generator names it: relative to
+// the run directory, without the leading "./".
+std::filesystem::path RunPath(const char16_t* path) { return std::filesystem::path(path).lexically_normal(); }
+std::filesystem::path ColliderPath(const content::CModelFile& file) {
+    return RunPath(file.m_path).replace_extension(".cdr");
+}
 
 // A writer's result: written, and nothing changed on the way.
 bool Check(bool written, const assets::CWriteNotes& notes, const std::filesystem::path& path) {
@@ -59,17 +63,22 @@ bool Check(bool written, const assets::CWriteNotes& notes, const std::filesystem
     return notes.m_messages.empty();
 }
 
-bool WriteModel(const std::filesystem::path& folder, const CModelFile& file) {
+bool WriteModel(const std::filesystem::path& runDir, const CModelFile& file) {
+    if (file.m_addClips.size() != file.m_file->m_clips.size()) {
+        std::fprintf(stderr, "qr_assetgen: %s: a clip of the manifest has no builder\n",
+                     RunPath(file.m_file->m_path).string().c_str());
+        return false;
+    }
     bool ok = true;
     auto model = std::make_unique<CModelData>();
     file.m_buildModel(model.get());
-    std::filesystem::path modelPath = folder / (std::string(file.m_name) + ".mdl");
+    std::filesystem::path modelPath = runDir / RunPath(file.m_file->m_path);
     assets::CWriteNotes notes;
     ok &= Check(assets::WriteModelFile(*model, PathText(modelPath), &notes), notes, modelPath);
-    for (const CClipFile& clip : file.m_clips) {
+    for (std::size_t c = 0; c < file.m_addClips.size(); ++c) {
         int64_t index = model->m_animations->m_count;
-        clip.m_add(model.get());
-        std::filesystem::path clipPath = folder / (std::string(clip.m_fileName) + ".ani");
+        file.m_addClips[c](model.get());
+        std::filesystem::path clipPath = runDir / RunPath(file.m_file->m_clips[c].m_path);
         assets::CWriteNotes clipNotes;
         const CAnimation* animation = model->m_animations->PointerAt<CAnimation>(index);
         ok &= animation != nullptr &&
@@ -77,7 +86,7 @@ bool WriteModel(const std::filesystem::path& folder, const CModelFile& file) {
     }
     CColliderSet colliders;
     file.m_buildColliders(&colliders);
-    std::filesystem::path colliderPath = folder / (std::string(file.m_name) + ".cdr");
+    std::filesystem::path colliderPath = runDir / ColliderPath(*file.m_file);
     assets::CWriteNotes colliderNotes;
     ok &= Check(assets::WriteColliderFile(colliders, PathText(colliderPath), &colliderNotes), colliderNotes, colliderPath);
     return ok;
@@ -91,16 +100,16 @@ bool WriteGameModels(const std::filesystem::path& runDir) {
     std::filesystem::create_directories(folder, error);
     if (error) return false;
     bool ok = WriteModelTextures(folder);
-    for (const CModelFile& file : ModelFiles()) ok &= WriteModel(folder, file);
+    for (const CModelFile& file : ModelFiles()) ok &= WriteModel(runDir, file);
     return ok;
 }
 
 std::vector<std::string> GameModelFiles() {
     std::vector<std::string> files;
-    for (const CModelFile& file : ModelFiles()) {
-        files.push_back(std::string("model/") + file.m_name + ".mdl");
-        files.push_back(std::string("model/") + file.m_name + ".cdr");
-        for (const CClipFile& clip : file.m_clips) files.push_back(std::string("model/") + clip.m_fileName + ".ani");
+    for (const content::CModelFile* file : content::MODEL_FILES) {
+        files.push_back(RunPath(file->m_path).string());
+        files.push_back(ColliderPath(*file).string());
+        for (const content::CClipFile& clip : file->m_clips) files.push_back(RunPath(clip.m_path).string());
     }
     for (const std::string& texture : ModelTextureFiles()) files.push_back("model/" + texture);
     return files;

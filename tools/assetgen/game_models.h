@@ -1,7 +1,8 @@
 // The game's models, clips, colliders and their textures, written into
 // <run>/model/ with the engine's own writers, so the files hold exactly what
 // the readers take back (any name or value the formats could not keep fails
-// the generation). The files are those the scene loads:
+// the generation). The files are those the scene loads, named by the game's
+// content manifest (game/GameContent.h):
 //
 //   mabu.mdl (+ mabu_stop.ani, mabu_walk.ani, mabu_attack.ani, mabu.cdr)
 //   mabu_stick.mdl (+ mabu_stick_stop.ani, mabu_stick_walk.ani, mabu_stick_attack.ani, mabu_stick.cdr)

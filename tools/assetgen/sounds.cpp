@@ -1,15 +1,21 @@
 #include "sounds.h"
 
+#include "game/GameContent.h"
+
 #include <fstream>
 #include <system_error>
 
 namespace assetgen {
 
+namespace {
+std::string RunPath(const char16_t* path) { return std::filesystem::path(path).lexically_normal().string(); }
+}  // namespace
+
 CSoundFile GenerateSound(GameSound sound) {
     switch (sound) {
-    case GameSound::Music: return {"sound/ukiukilalala.mp3", EncodeMp3Loop(MakeTunePass())};
-    case GameSound::Swing: return {"sound/SE1.mp3", EncodeMp3(MakeSwingWhoosh())};
-    case GameSound::KnockDown: return {"sound/SE2.mp3", EncodeMp3(MakeKnockDownThud())};
+    case GameSound::Music: return {RunPath(content::MUSIC_FILE), EncodeMp3Loop(MakeTunePass())};
+    case GameSound::Swing: return {RunPath(content::ATTACK_SOUND_FILE), EncodeMp3(MakeSwingWhoosh())};
+    case GameSound::KnockDown: return {RunPath(content::KNOCKDOWN_SOUND_FILE), EncodeMp3(MakeKnockDownThud())};
     }
     return {};
 }

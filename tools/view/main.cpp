@@ -131,7 +131,7 @@ int Run(const view::CViewOptions& options) {
     if (int status = StartRenderer(renderer)) return status;
     int status = 0;
     {
-        CModelRegistry registry(&renderer, nullptr);
+        CModelRegistry registry(&renderer);
         auto loaded = std::make_unique<CCharacterBase>();
         if (!LoadModel(loaded.get(), &renderer, Wide(options.m_model), OBJECT_NAME, 0))
             return Fail(EXIT_USAGE, options.m_model + ": not a .mdl or .dae file");
