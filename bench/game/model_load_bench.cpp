@@ -20,6 +20,7 @@
 #include "game/CModelRegistry.h"
 #include "game/ModelLoading.h"
 #include "platform/fs.h"
+#include "render/ColliderGpu.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>
@@ -162,12 +163,9 @@ int64_t UsedSlots(const CDescriptorAllocator& slots) {
 int64_t InstanceGpuBytes(const CCharacterBase& instance) {
     const CRenderModel* model = instance.m_currentRenderModel;
     int64_t bytes = 0;
-    if (model->m_materialConstants) bytes += static_cast<int64_t>(model->m_materialConstants->Size());
-    if (model->m_objectConstants) bytes += static_cast<int64_t>(model->m_objectConstants->Size());
-    if (const CColliderSet* colliders = instance.m_currentColliders) {
-        if (colliders->m_constantBuffer) bytes += static_cast<int64_t>(colliders->m_constantBuffer->Size());
-        if (colliders->m_shapeBuffer) bytes += static_cast<int64_t>(colliders->m_shapeBuffer->Size());
-    }
+    bytes += static_cast<int64_t>(model->m_materialBlock.Size() + model->m_objectBlock.Size());
+    if (const CColliderGpu* colliders = model->m_colliderGpu.get())
+        bytes += static_cast<int64_t>(colliders->m_constants.Size() + colliders->m_shapes.Size());
     return bytes;
 }
 
@@ -188,11 +186,11 @@ void BM_FenceInstances(benchmark::State& state) {
             auto source = std::make_unique<CCharacterBase>();
             LoadModel(source.get(), renderer.get(), fence.u16string(), u"SAKU", 0);
             registry.m_scenery->PushBack(source.release());
-            int64_t slotsBefore = UsedSlots(*renderer->m_descriptors);
+            int64_t slotsBefore = UsedSlots(renderer->Descriptors());
             state.ResumeTiming();
             for (int i = 1; i <= 17; ++i) registry.AddFenceInstance(Text("SAKU" + std::to_string(i)));
             state.PauseTiming();
-            slots = UsedSlots(*renderer->m_descriptors) - slotsBefore;
+            slots = UsedSlots(renderer->Descriptors()) - slotsBefore;
             bytes = 0;
             for (int32_t p = 2; p <= registry.m_scenery->m_count; ++p)
                 bytes += InstanceGpuBytes(*registry.m_scenery->ItemAt<CCharacterBase>(p));

@@ -4,7 +4,6 @@
 #include "game/CModelRegistry.h"
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
-#include "render/CRenderer.h"
 
 #include <chrono>
 
@@ -14,7 +13,7 @@ CDispWindow::CDispWindow() = default;
 
 CDispWindow::~CDispWindow() {
     StopFrameTimer();
-    if (m_renderer && m_renderer->m_device) m_renderer->m_device->WaitIdle();
+    if (m_renderer) m_renderer->WaitIdle();
     // Scene objects hold GPU buffers of the renderer's device: they go first.
     m_registry.reset();
     m_renderer.reset();
@@ -32,15 +31,7 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
     m_renderer = std::make_unique<CRenderer>();
     m_renderer->Initialize(m_renderWidth, m_renderHeight);
     m_registry = std::make_unique<CModelRegistry>(m_renderer.get());
-    m_camera = std::make_unique<CCamera>();
-    m_camera->m_width = m_renderWidth;
-    m_camera->m_height = m_renderHeight;
-    m_camera->m_aspect = static_cast<float>(m_renderWidth) / static_cast<float>(m_renderHeight);
-    m_camera->m_fovDegrees = 45.0f;
-    m_camera->m_targetLift = 0.2f;
-    m_camera->m_lightPos[0] = -15.0f;
-    m_camera->m_lightPos[1] = 15.0f;
-    m_camera->m_lightPos[2] = 15.0f;
+    m_camera = std::make_unique<CCamera>(CCamera::GameView(m_renderWidth, m_renderHeight));
     if (window::IsWindow(m_hWnd)) window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     return true;
 }
@@ -56,9 +47,9 @@ bool CDispWindow::OnFrame() {
     std::lock_guard<std::mutex> lock(m_sceneLock);
     m_renderer->BeginFrame();
     if (m_gameLogic) m_gameLogic();
-    RenderShadowPass();
-    RenderMainPass();
-    m_renderer->CompositeAndPresent();
+    CollectDraws(m_registry->m_scenery, &m_draws.m_scenery);
+    CollectDraws(m_registry->m_characters, &m_draws.m_characters);
+    m_renderer->RenderFrame(*m_camera, m_draws);
     // The picture goes to the window, which shows it at its next composition.
     // The window gives back a picture it no longer shows, which takes the next frame.
     if (m_renderer->ReadPresented(m_presented)) m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
@@ -66,30 +57,14 @@ bool CDispWindow::OnFrame() {
     return true;
 }
 
-void CDispWindow::DrawList(const CList* list) {
-    if (!list || !m_renderer->CanDraw()) return;
+void CDispWindow::CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws) {
+    draws->clear();  // keeps its capacity: no allocation once the scene is built
+    if (!list) return;
     for (std::int32_t p = 1; p <= list->m_count; ++p) {
-        CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
+        const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
         if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
-            object->m_currentRenderModel->Draw(*m_renderer);
+            draws->push_back(object->m_currentRenderModel);
     }
-}
-
-void CDispWindow::RenderShadowPass() {
-    m_renderer->BeginShadowPass();
-    m_camera->PrepareLightConstants(*m_renderer);
-    DrawList(m_registry->m_characters);
-    DrawList(m_registry->m_scenery);
-    m_renderer->EndShadowPass();
-}
-
-void CDispWindow::RenderMainPass() {
-    m_camera->PrepareSceneConstants(*m_renderer);
-    m_renderer->BeginSceneryPass();
-    DrawList(m_registry->m_scenery);
-    m_renderer->BeginCharacterPass();
-    DrawList(m_registry->m_characters);
-    m_renderer->EndMainPass();
 }
 
 void CDispWindow::Repaint() {

@@ -5,10 +5,11 @@
 // Use: the application creates it and calls Create with the view rectangle;
 // the scene script fills m_registry; StartFrameTimer then runs OnFrame every
 // 30 ms on the timer's thread. Each tick: frame begin, the game's logic
-// (m_gameLogic, the update/animate/pose/collide/react steps), the shadow
-// pass, the main pass, composite, present with the fence wait, and the
-// presented picture handed to the window, which shows it scaled into its
-// rectangle at the next composition.
+// (m_gameLogic, the update/animate/pose/collide/react steps), the visible
+// objects' render models handed to CRenderer::RenderFrame (shadow pass, main
+// pass, composite, present with the fence wait), and the presented picture
+// handed to the window, which shows it scaled into its rectangle at the next
+// composition.
 //
 // Input: key and mouse-button messages reach every character, then every
 // scenery object, through their virtual handlers; mouse buttons capture the
@@ -25,17 +26,18 @@
 #include "platform/bitmap.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "render/CRenderer.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CCamera;
 class CList;
 class CModelRegistry;
-class CRenderer;
 
 class CDispWindow {
 public:
@@ -44,7 +46,6 @@ public:
     std::unique_ptr<CCamera> m_camera;
     platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
     platform::timer::CPeriodicTimer m_timer;  // the frame timer; running once started
-    std::int32_t m_frameStep = 8;
     std::int32_t m_renderWidth = 1920, m_renderHeight = 1080;
     std::mutex m_sceneLock;
     // Steps 2 to 6 of the tick (update, animate, pose, collide, react),
@@ -69,15 +70,15 @@ public:
 
     // One tick, under the scene lock. Returns true.
     bool OnFrame();
-    void RenderShadowPass();
-    void RenderMainPass();
 
     void OnMessage(const platform::window::CMessage& message);
 
 private:
     void DispatchToObjects(const platform::window::CMessage& message);
-    void DrawList(const CList* list);
+    // The render models of the list's visible objects, in list order.
+    static void CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws);
     void Repaint();
 
     platform::gdi::CBitmap m_presented;  // the last frame read back, handed to the window
+    CSceneDraws m_draws;                 // this tick's draws, refilled every tick
 };

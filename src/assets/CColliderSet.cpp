@@ -32,14 +32,11 @@ CColliderVertex* NewRecords(int64_t count) { return count > 0 ? new CColliderVer
 CColliderPolygon::CColliderPolygon()
     : m_vertexSourceId{},
       m_normalSourceId{},
-      m_vertexBuffer(nullptr),
-      m_vertexBufferView{},
       m_vertexIndices(CArray::Create(sizeof(int32_t))),
       m_normalIndices(CArray::Create(sizeof(int32_t))),
       m_recordCount(0) {}
 
 CColliderPolygon::~CColliderPolygon() {
-    assert(m_vertexBuffer == nullptr && "the renderer releases the block's vertex buffer");
     m_vertexIndices->Destroy();
     m_normalIndices->Destroy();
 }
@@ -158,21 +155,13 @@ CCollider* CCollider::CreateSharedCopy() const {
 CColliderSet::CColliderSet()
     : m_name{},
       m_owner(nullptr),
-      m_descriptors(nullptr),
       m_colliders(CreatePointerArray()),
-      m_shapeBuffer(nullptr),
-      m_shapeBufferData(nullptr),
-      m_shapeBufferSlot(0),
-      m_constantBuffer(nullptr),
-      m_constantBufferData(nullptr),
-      m_constantBufferSlot(0),
       m_boundsCenter{},
       m_boundsMax{},
       m_boundsMin{},
       m_boundsRadius(0.0f) {}
 
 CColliderSet::~CColliderSet() {
-    assert(m_shapeBuffer == nullptr && m_constantBuffer == nullptr && "the renderer releases the set's buffers");
     DestroyOwningArray<CCollider>(m_colliders);
 }
 
@@ -189,7 +178,6 @@ bool CColliderSet::NeedsShapeBuffer() const {
 void CColliderSet::MakeInstanceOf(const CColliderSet& source, CRenderModel* owner) {
     assert(m_colliders->m_count == 0 && "an instance starts from a fresh set");
     m_name = source.m_name;
-    m_descriptors = source.m_descriptors;
     m_owner = owner;
     for (int64_t i = 0; i < source.m_colliders->m_count; ++i)
         m_colliders->AppendPointer(source.m_colliders->PointerAt<CCollider>(i)->CreateSharedCopy());

@@ -11,8 +11,9 @@
 // primitive (a collider without polygon blocks) the two defining points from
 // the first two tuples of its first float array. The GPU half (a vertex buffer
 // per polygon block, the set's constant buffer and, when NeedsShapeBuffer(),
-// the shape buffer, each with a descriptor slot) belongs to the renderer and
-// runs after BuildRecords; until it exists the GPU fields stay empty.
+// the shape buffer, each with a descriptor slot) lives on the render side
+// (render/ColliderGpu.h), kept by the owning render model, and is made from
+// these records after BuildRecords.
 //
 // Instances (fence sections sharing one fence's shapes): MakeInstanceOf gives a
 // fresh set colliders with m_isShared 1 that refer to the source's geometry
@@ -31,11 +32,8 @@
 
 #include <cstdint>
 
+// The one higher-layer type a set names: the render model that moves it.
 class CRenderModel;
-class CDescriptorAllocator;
-namespace platform::gpu {
-class CBuffer;
-}
 
 constexpr int32_t COLLIDER_TYPE_NONE = 0;
 constexpr int32_t COLLIDER_TYPE_SPHERE = 1;
@@ -54,19 +52,10 @@ struct CColliderVertex {
 };
 static_assert(sizeof(CColliderVertex) == 88, "collider vertex buffers use an 88-byte stride");
 
-// Where a GPU vertex buffer lives, as the draw call needs it.
-struct CVertexBufferView {
-    uint64_t m_address;
-    uint32_t m_size;
-    uint32_t m_stride;  // always sizeof(CColliderVertex)
-};
-
 // One index block of a mesh collider. The two index streams run in step.
 struct CColliderPolygon {
     CText m_vertexSourceId;
     CText m_normalSourceId;
-    platform::gpu::CBuffer* m_vertexBuffer;  // the block's corner records on the GPU; none until built
-    CVertexBufferView m_vertexBufferView;
     CArray* m_vertexIndices;  // int32
     CArray* m_normalIndices;  // int32
     int32_t m_recordCount;    // corner records of this block
@@ -121,22 +110,14 @@ class CColliderSet {
 public:
     CText m_name;  // MODEL_ID of the .cdr file
     CRenderModel* m_owner;  // whose pose and scale move the shapes
-    CDescriptorAllocator* m_descriptors;
     CArray* m_colliders;  // CCollider*, file order, owned
-    platform::gpu::CBuffer* m_shapeBuffer;  // 12288 bytes; only when NeedsShapeBuffer()
-    void* m_shapeBufferData;
-    uint32_t m_shapeBufferSlot;
-    platform::gpu::CBuffer* m_constantBuffer;  // 256 bytes
-    void* m_constantBufferData;
-    uint32_t m_constantBufferSlot;
     float m_boundsCenter[3];
     float m_boundsMax[3];
     float m_boundsMin[3];
     float m_boundsRadius;
 
     CColliderSet();
-    // Frees every collider. The GPU buffers are the renderer's to release
-    // (with their descriptor slots) before the set goes.
+    // Frees every collider.
     ~CColliderSet();
     CColliderSet(const CColliderSet&) = delete;
     CColliderSet& operator=(const CColliderSet&) = delete;
@@ -146,7 +127,6 @@ public:
     // True when a collider is a primitive, so the collider overlay needs the shape buffer.
     bool NeedsShapeBuffer() const;
     // Makes this freshly constructed set an instance of `source` moved by
-    // `owner`: name, descriptor allocator and bounds copied, one shared
-    // collider per source collider.
+    // `owner`: name and bounds copied, one shared collider per source collider.
     void MakeInstanceOf(const CColliderSet& source, CRenderModel* owner);
 };

@@ -3,7 +3,6 @@
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
 #include "render/CRenderModel.h"
-#include "render/ColliderGpu.h"
 
 #include <cstring>
 
@@ -36,11 +35,7 @@ CCharacterBase::CCharacterBase() {
 
 CCharacterBase::~CCharacterBase() {
     // Collider sets first: an instance set refers to its render model as owner.
-    for (int32_t p = 1; p <= m_colliderSets->m_count; ++p) {
-        CColliderSet* set = m_colliderSets->ItemAt<CColliderSet>(p);
-        if (set) ReleaseColliderGpu(*set);
-        delete set;
-    }
+    for (int32_t p = 1; p <= m_colliderSets->m_count; ++p) delete m_colliderSets->ItemAt<CColliderSet>(p);
     for (int32_t p = 1; p <= m_renderModels->m_count; ++p) delete m_renderModels->ItemAt<CRenderModel>(p);
     for (int32_t p = 1; p <= m_models->m_count; ++p) delete m_models->ItemAt<CModelData>(p);
     m_colliderSets->Clear();

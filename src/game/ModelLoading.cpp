@@ -8,7 +8,6 @@
 #include "game/CCharacterBase.h"
 #include "platform/fs.h"
 #include "render/CRenderModel.h"
-#include "render/ColliderGpu.h"
 
 #include <memory>
 #include <string>
@@ -65,7 +64,7 @@ bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view 
     // resolve: the render model's slots first, then the colliders'.
     if (renderer != nullptr) {
         renderModel->BuildGpu(*renderer, model.get());
-        BuildColliderGpu(*renderer, *colliders);
+        renderModel->BuildColliderGpu(*renderer, *colliders);
     }
 
     object->m_name.Assign(name);
@@ -103,7 +102,7 @@ bool CloneInstance(CCharacterBase* object, CRenderer* renderer, const CRenderMod
         colliders->m_owner = renderModel.get();
     if (renderer != nullptr) {
         renderModel->BuildInstanceGpu(*renderer);
-        BuildColliderGpu(*renderer, *colliders);
+        renderModel->BuildColliderGpu(*renderer, *colliders);
     }
 
     object->m_currentModel = nullptr;

@@ -1,7 +1,5 @@
 #include "render/CCamera.h"
 
-#include "render/CRenderer.h"
-
 #include <cmath>
 
 namespace camera {
@@ -79,9 +77,21 @@ void LightMatrices(const CCamera& cam, CMatrix* view, CMatrix* proj) {
 
 }  // namespace
 
-void CCamera::FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, const CMatrix& lightProj) const {
-    CFrameConstants& block = renderer.m_frameConstants;
-    block = CFrameConstants{};
+CCamera CCamera::GameView(std::int32_t width, std::int32_t height) {
+    CCamera camera;
+    camera.m_width = width;
+    camera.m_height = height;
+    camera.m_aspect = static_cast<float>(width) / static_cast<float>(height);
+    camera.m_fovDegrees = 45.0f;
+    camera.m_targetLift = 0.2f;
+    camera.m_lightPos[0] = -15.0f;
+    camera.m_lightPos[1] = 15.0f;
+    camera.m_lightPos[2] = 15.0f;
+    return camera;
+}
+
+CFrameConstants CCamera::FrameBlock(const CMatrix& lightView, const CMatrix& lightProj) const {
+    CFrameConstants block{};
     block.m_world = matrix::Transpose(m_worldMatrix);
     block.m_view = matrix::Transpose(m_viewMatrix);
     block.m_proj = matrix::Transpose(m_projMatrix);
@@ -92,16 +102,16 @@ void CCamera::FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, cons
     for (int i = 0; i < 3; ++i) block.m_lights[0][i] = m_lightPos[i];
     block.m_screen[0] = static_cast<float>(m_width);
     block.m_screen[1] = static_cast<float>(m_height);
+    return block;
 }
 
-void CCamera::PrepareLightConstants(CRenderer& renderer) {
+CFrameConstants CCamera::LightPassConstants() {
     m_worldMatrix = matrix::Identity();
     LightMatrices(*this, &m_viewMatrix, &m_projMatrix);
-    FillFrameBlock(renderer, m_viewMatrix, m_projMatrix);
-    renderer.WriteFrameBlock(CRenderer::SHADOW_BLOCK);
+    return FrameBlock(m_viewMatrix, m_projMatrix);
 }
 
-void CCamera::PrepareSceneConstants(CRenderer& renderer) {
+CFrameConstants CCamera::ScenePassConstants() {
     CMatrix lightView, lightProj;
     LightMatrices(*this, &lightView, &lightProj);
     m_worldMatrix = matrix::Identity();
@@ -110,6 +120,5 @@ void CCamera::PrepareSceneConstants(CRenderer& renderer) {
     const float up[3] = {0.0f, 0.0f, 1.0f};
     m_viewMatrix = matrix::Multiply(camera::LookTo(m_eye, direction, up), camera::Mirror());
     m_projMatrix = camera::Projection(m_fovDegrees, m_aspect);
-    FillFrameBlock(renderer, lightView, lightProj);
-    renderer.WriteFrameBlock(CRenderer::MAIN_BLOCK);
+    return FrameBlock(lightView, lightProj);
 }

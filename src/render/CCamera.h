@@ -1,12 +1,13 @@
 // CCamera: the view's camera record and the matrices of the two passes.
 //
-// The view creates it with the render size, the field of view (45 degrees),
-// the target lift (0.2) and the light position (-15, 15, 15); the player
-// moves m_eye and m_target every tick. PrepareLightConstants fills the
-// renderer's frame block for the shadow pass (the light looking from
-// m_lightPos at the origin), PrepareSceneConstants for the main pass and the
-// composite (the camera, with the light's matrices in the light slots). After
-// a frame the three matrices hold the main camera's.
+// GameView makes the game view's camera: the render size, the field of view
+// (45 degrees), the target lift (0.2) and the light position (-15, 15, 15);
+// the player moves m_eye and m_target every tick. LightPassConstants gives
+// the frame block for the shadow pass (the light looking from m_lightPos at
+// the origin), ScenePassConstants the one for the main pass and the composite
+// (the camera, with the light's matrices in the light slots); each also keeps
+// the matrices it used. The renderer asks for both in that order every frame,
+// so after a frame the three matrices hold the main camera's.
 //
 // Matrices are row-vector ones (core/Matrix.h); the frame block receives them
 // transposed, which a shader reading column by column sees as the same
@@ -19,7 +20,7 @@
 
 #include <cstdint>
 
-class CRenderer;
+#include "render/CFrameConstants.h"
 
 class CCamera {
 public:
@@ -34,13 +35,17 @@ public:
     CMatrix m_viewMatrix = matrix::Identity();
     CMatrix m_projMatrix = matrix::Identity();
 
-    // The light's matrices into the camera and the shadow pass's frame block (bound to b0).
-    void PrepareLightConstants(CRenderer& renderer);
-    // The camera's matrices into the camera and the main pass's frame block (bound to b0).
-    void PrepareSceneConstants(CRenderer& renderer);
+    // The game view's camera for a render size of width x height (the aspect
+    // follows it); eye and target at the origin until the player moves them.
+    static CCamera GameView(std::int32_t width, std::int32_t height);
+
+    // The light's matrices into the camera, and the shadow pass's frame block.
+    CFrameConstants LightPassConstants();
+    // The camera's matrices into the camera, and the main pass's frame block.
+    CFrameConstants ScenePassConstants();
 
 private:
-    void FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, const CMatrix& lightProj) const;
+    CFrameConstants FrameBlock(const CMatrix& lightView, const CMatrix& lightProj) const;
 };
 
 namespace camera {

@@ -1,6 +1,7 @@
 #include "render/CRenderModel.h"
 
 #include "assets/CModelData.h"
+#include "render/ColliderGpu.h"
 #include "render/MeshBuilder.h"
 #include "core/CArray.h"
 
@@ -43,7 +44,6 @@ CRenderModel::CRenderModel()
 }
 
 CRenderModel::~CRenderModel() {
-    ReleaseGpu();
     // A shared instance only borrows the collections; its source frees them.
     if (m_shared != 0) return;
     DestroyOwningArray<CRenderMesh>(m_meshes);

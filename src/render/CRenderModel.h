@@ -10,11 +10,13 @@
 //
 // This module is the CPU side: vertex and index arrays per mesh, materials,
 // the render skeleton, the clip copies, world and skinning matrices. The GPU
-// side (vertex and index buffers, textures and their descriptor slots, the
-// material and object constant blocks, Draw) belongs to the renderer; it
-// uploads the arrays that every CRenderMesh keeps and reads m_world,
-// m_rotation and the palette's m_finalMatrix, of which only the first
-// MAX_GPU_PALETTE_BONES fit the object block.
+// side (RenderModelGpu.cpp: vertex and index buffers, textures and the
+// material and object constant blocks with their slots, made through the
+// renderer's resource calls, and Draw) uploads the arrays that every
+// CRenderMesh keeps and reads m_world, m_rotation and the palette's
+// m_finalMatrix, of which only the first MAX_GPU_PALETTE_BONES fit the
+// object block. The model also keeps the GPU half of the collider set it
+// moves (ColliderGpu.h), which only the collider overlay would draw.
 //
 // Matrices are in row-vector form (see render/Matrix.h): the model's matrices
 // are transposed when they are copied in.
@@ -34,6 +36,7 @@
 #include "render/CRenderAnimation.h"
 #include "render/CRenderBone.h"
 #include "render/CRenderMesh.h"
+#include "render/SlotResources.h"
 #include "core/Matrix.h"
 
 #include <cstdint>
@@ -41,13 +44,10 @@
 #include <string_view>
 #include <vector>
 
+class CColliderGpu;
+class CColliderSet;
 class CModelData;
-class CDescriptorAllocator;
 class CRenderer;
-namespace platform::gpu {
-class CBuffer;
-class CImage;
-}  // namespace platform::gpu
 
 // The object block carries this many skinning matrices; a larger palette is
 // posed in full, but only its first MAX_GPU_PALETTE_BONES bones reach the GPU.
@@ -76,21 +76,17 @@ public:
     CArray* m_animations;       // CRenderAnimation*
 
     // GPU side (RenderModelGpu.cpp), made by BuildGpu or BuildInstanceGpu.
-    CDescriptorAllocator* m_descriptors = nullptr;  // the slots below come from it
-    // Loaded textures in texture-record order, and their descriptor slots
-    // (parallel); a shared instance uses its source's.
-    std::vector<std::unique_ptr<platform::gpu::CImage>> m_textures;
-    std::vector<uint64_t> m_textureSlots;
+    // Loaded textures in texture-record order, each with its slot; a shared
+    // instance uses its source's.
+    std::vector<CGpuTexture> m_textures;
     // The material (256 bytes, b1) and object (22608 bytes, b2) blocks with
-    // their slots, every instance its own; they hold the blocks last drawn.
-    // Each draw reads its own copies from the renderer's per-frame ring.
-    std::unique_ptr<platform::gpu::CBuffer> m_materialConstants;
-    std::unique_ptr<platform::gpu::CBuffer> m_objectConstants;
-    uint8_t* m_materialConstantsMapped = nullptr;
-    uint8_t* m_objectConstantsMapped = nullptr;
-    uint32_t m_materialSlot = 0;
-    uint32_t m_objectSlot = 0;
+    // their slots, every instance its own. Each draw reads its own copies
+    // from the renderer's per-frame ring; these hold the model's slots.
+    CConstantBlock m_materialBlock;
+    CConstantBlock m_objectBlock;
     bool m_hasGpu = false;
+    // The GPU half of the collider set this model moves; none until built.
+    std::unique_ptr<CColliderGpu> m_colliderGpu;
 
     CRenderModel();
     ~CRenderModel();
@@ -114,10 +110,13 @@ public:
     bool BuildGpu(CRenderer& renderer, const CModelData* model);
     bool BuildInstanceGpu(CRenderer& renderer);
     // Decodes an image file (PNG, JPEG, BMP, TGA, ...) into a BGRA texture
-    // whose row 0 is the image's bottom row, and gives it a descriptor slot.
-    // Null (and no slot taken) when the file cannot be read or the device refuses.
-    static std::unique_ptr<platform::gpu::CImage> LoadTexture(CRenderer& renderer, std::u16string_view fileName,
-                                                              uint64_t* slot);
+    // whose row 0 is the image's bottom row, with a descriptor slot. Empty
+    // (and no slot taken) when the file cannot be read or the device refuses.
+    static CGpuTexture LoadTexture(CRenderer& renderer, std::u16string_view fileName);
+    // Builds the GPU half of `colliders` (the set this model moves) into
+    // m_colliderGpu, after this model's own GPU half so that slots follow in
+    // load order. False without a device.
+    bool BuildColliderGpu(CRenderer& renderer, const CColliderSet& colliders);
     // Records this instance's draws into the renderer's open pass: per mesh
     // its object block, per sub-mesh its material block and texture, each in
     // a fresh constant region of the frame.
@@ -142,7 +141,6 @@ public:
     CRenderAnimation* Animation(int64_t i) const { return m_animations->PointerAt<CRenderAnimation>(i); }
 
 private:
-    void ReleaseGpu();
     void CopySkeleton(const CModelData& model);
     CRenderBone* FindPaletteBoneById(const CText& id) const;
     void UpdateWorldMatrices();

@@ -123,7 +123,6 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
     auto doubleH = static_cast<std::uint32_t>(static_cast<float>(height) * 2.0f);
     m_depthBuffer = m_device->CreateTarget(doubleW, doubleH, gpu::Format::D32);
 
-    m_descriptors = std::make_unique<CDescriptorAllocator>();
     m_frameConstantBuffer = m_device->CreateBuffer(FRAME_CONSTANT_BUFFER_BYTES, gpu::BufferUse::Uniform);
     if (m_frameConstantBuffer && m_descriptors->Allocate(&m_frameConstantSlot)) {
         m_descriptors->SetBuffer(m_frameConstantSlot, *m_frameConstantBuffer, 0, FRAME_CONSTANT_BUFFER_BYTES);
@@ -169,9 +168,10 @@ void CRenderer::LoadShadersAndPipelines() {
         std::snprintf(path, sizeof path, "shader/ps%d.spv", k + 1);
         m_pixelShaders[static_cast<std::size_t>(k)] = ReadShaderFile(path);
     }
-    const int order[PIPELINE_COUNT] = {1, 4, 6, 5, 2, 3};
-    for (int number : order) {
-        auto k = static_cast<std::size_t>(number - 1);
+    const Pipeline order[PIPELINE_COUNT] = {Pipeline::Scenery, Pipeline::OverlayColliders, Pipeline::Characters,
+                                            Pipeline::Shadow,  Pipeline::Composite,        Pipeline::OverlayPicture};
+    for (Pipeline pipeline : order) {
+        auto k = static_cast<std::size_t>(static_cast<int>(pipeline) - 1);
         const CPipelineRow& row = PIPELINE_ROWS[k];
         gpu::CPipelineDesc desc;
         desc.m_vertexCode = m_vertexShaders[k];
@@ -185,7 +185,7 @@ void CRenderer::LoadShadersAndPipelines() {
         desc.m_blend = row.m_blend;
         // A missing or corrupt file leaves this pipeline out; its draws are skipped.
         m_pipelines[k] = m_device->CreatePipeline(desc);
-        if (number == 2 && m_pipelines[k]) {
+        if (pipeline == Pipeline::Composite && m_pipelines[k]) {
             desc.m_constantCount = 2;
             for (std::uint32_t variant = 0; variant < 3; ++variant) {
                 desc.m_constants = {variant & 1u, (variant >> 1) & 1u};
@@ -195,219 +195,87 @@ void CRenderer::LoadShadersAndPipelines() {
     }
 }
 
-void CRenderer::BindPipeline(int number) {
-    const auto& pipeline = m_pipelines[static_cast<std::size_t>(number - 1)];
-    m_pipelineBound = pipeline != nullptr;
-    if (pipeline) m_commandList->BindPipeline(*pipeline);
+const gpu::CPipeline* CRenderer::PipelineObject(Pipeline pipeline) const {
+    int number = static_cast<int>(pipeline);
+    if (number < 1 || number > PIPELINE_COUNT) return nullptr;
+    return m_pipelines[static_cast<std::size_t>(number - 1)].get();
 }
 
-void CRenderer::BeginFrame() {
-    if (!HasDevice() || m_inFrame) return;
-    m_commandList->Begin();
-    m_inFrame = true;
-    m_ringUsed = 0;
-    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = m_overlayDrawn = false;
-    m_commandList->Timestamp(0);
-    if (m_frameConstantBuffer) m_commandList->SetUniform(0, *m_frameConstantBuffer, 0, sizeof(CFrameConstants));
+void CRenderer::WaitIdle() {
+    if (m_device) m_device->WaitIdle();
 }
 
-void CRenderer::BeginShadowPass() {
-    if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_depthBuffer) return;
-    gpu::CCommandList& commands = *m_commandList;
-    // Cleared by the pass (unless still clean), so the old content goes.
-    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, m_shadowClean);
-    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
-    gpu::CPassDesc pass;
-    // The depth is cleared by this pass too, so texels no draw reaches can be
-    // given the clear colour at the end instead of first.
-    pass.m_colors[0] = {m_shadowTarget.get(), m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn, m_floatClear,
-                        true};
-    pass.m_depth = m_depthBuffer.get();
-    pass.m_depthClear = m_depthClear;
-    pass.m_width = m_shadowTarget->Width();
-    pass.m_height = m_shadowTarget->Height();
-    commands.BeginPass(pass);
-    m_passOpen = true;
-    m_pass = Pass::Shadow;
-    BindPipeline(5);
+CConstantBlock CRenderer::CreateConstantBlock(std::size_t bytes) {
+    if (!HasDevice()) return {};
+    auto buffer = m_device->CreateBuffer(bytes, gpu::BufferUse::Uniform);
+    if (!buffer) return {};
+    std::memset(buffer->Mapped(), 0, bytes);
+    std::uint64_t slot = 0;
+    // A full table leaves the view out; the block itself still works.
+    if (!m_descriptors->Allocate(&slot)) return CConstantBlock(std::move(buffer), CSlotLease());
+    m_descriptors->SetBuffer(slot, *buffer, 0, bytes);
+    return CConstantBlock(std::move(buffer), CSlotLease(m_descriptors.get(), slot));
 }
 
-void CRenderer::EndShadowPass() {
-    if (!m_passOpen) return;
-    m_commandList->EndPass();
-    m_passOpen = m_pipelineBound = false;
-    m_pass = Pass::None;
-    m_shadowClean = !m_shadowDrawn;
-    m_commandList->Transition(*m_shadowTarget, gpu::ImageUse::Sampled);
-    BindTextureSlot(2, m_shadowSrvSlot);
-    m_commandList->Timestamp(1);
+CGpuTexture CRenderer::CreateTexture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels) {
+    if (!HasDevice()) return {};
+    auto texture = m_device->CreateTexture(width, height, gpu::Format::BGRA8);
+    std::uint64_t slot = 0;
+    if (!texture || !texture->Write(pixels) || !m_descriptors->Allocate(&slot)) return {};
+    m_descriptors->SetImage(slot, *texture);
+    return CGpuTexture(std::move(texture), CSlotLease(m_descriptors.get(), slot));
 }
 
-void CRenderer::ClearOverlay() {
-    if (m_overlayClean) return;
-    m_overlayClean = true;  // nothing draws into it before the composite
-    gpu::CCommandList& commands = *m_commandList;
-    commands.Transition(*m_overlayTarget, gpu::ImageUse::Target, false);
-    gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_overlayTarget.get(), gpu::LoadOp::Clear, m_overlayClear, true};
-    pass.m_width = m_overlayTarget->Width();
-    pass.m_height = m_overlayTarget->Height();
-    commands.BeginPass(pass);
-    commands.EndPass();
+namespace {
+
+std::unique_ptr<gpu::CBuffer> Upload(gpu::CDevice* device, const void* data, std::size_t bytes, gpu::BufferUse use) {
+    if (!device) return nullptr;
+    auto buffer = device->CreateBuffer(bytes, use);
+    if (buffer && bytes > 0) std::memcpy(buffer->Mapped(), data, bytes);
+    return buffer;
 }
 
-void CRenderer::BeginSceneryPass() {
-    if (!m_inFrame || m_passOpen || !m_colorTarget || !m_overlayTarget || !m_depthBuffer) return;
-    gpu::CCommandList& commands = *m_commandList;
-    ClearOverlay();
-    commands.Transition(*m_colorTarget, gpu::ImageUse::Target, m_colorClean);
-    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
-    gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_colorTarget.get(), LoadFor(m_colorClean), m_colorClear, true};
-    pass.m_depth = m_depthBuffer.get();
-    pass.m_depthClear = m_depthClear;
-    pass.m_depthStore = true;  // the character pass tests against the scenery
-    pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
-    pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
-    commands.BeginPass(pass);
-    m_passOpen = true;
-    m_pass = Pass::Scenery;
-    BindPipeline(1);
+}  // namespace
+
+std::unique_ptr<gpu::CBuffer> CRenderer::CreateVertexBuffer(const void* data, std::size_t bytes) {
+    return Upload(m_device.get(), data, bytes, gpu::BufferUse::Vertex);
 }
 
-void CRenderer::BeginCharacterPass() {
-    if (!m_passOpen || !m_character0Target || !m_character1Target) return;
-    gpu::CCommandList& commands = *m_commandList;
-    commands.EndPass();
-    m_colorClean = !m_sceneryDrawn;
-    commands.Transition(*m_character0Target, gpu::ImageUse::Target, m_charactersClean);
-    commands.Transition(*m_character1Target, gpu::ImageUse::Target, m_charactersClean);
-    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target);
-    gpu::CPassDesc pass;
-    pass.m_colorCount = 2;
-    pass.m_colors[0] = {m_character0Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
-    pass.m_colors[1] = {m_character1Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
-    pass.m_depth = m_depthBuffer.get();
-    pass.m_depthLoad = gpu::LoadOp::Load;
-    pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
-    pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
-    commands.BeginPass(pass);
-    m_pass = Pass::Characters;
-    BindPipeline(6);
+std::unique_ptr<gpu::CBuffer> CRenderer::CreateIndexBuffer(const void* data, std::size_t bytes) {
+    return Upload(m_device.get(), data, bytes, gpu::BufferUse::Index);
 }
 
-void CRenderer::EndMainPass() {
-    if (!m_passOpen) return;
-    m_commandList->EndPass();
-    m_passOpen = m_pipelineBound = false;
-    m_pass = Pass::None;
-    m_charactersClean = !m_charactersDrawn;
-    m_commandList->Timestamp(2);
+std::uint8_t* CRenderer::BindConstants(ConstantRegister reg, std::size_t size) {
+    if (!m_inFrame || !m_constantRing) return nullptr;
+    std::size_t alignment = m_device->Info().m_uniformAlignment;
+    std::size_t offset = (m_ringUsed + alignment - 1) / alignment * alignment;
+    if (offset + size > m_constantRing->Size()) return nullptr;
+    m_ringUsed = offset + size;
+    m_commandList->SetUniform(static_cast<int>(reg), *m_constantRing, offset, size);
+    return m_constantRing->Mapped() + offset;
 }
 
-void CRenderer::CompositeAndPresent() {
-    if (!m_inFrame || m_passOpen) return;
-    gpu::CCommandList& commands = *m_commandList;
-    gpu::CImage* sampled[] = {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(),
-                              m_overlayTarget.get()};
-    for (gpu::CImage* target : sampled)
-        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
-    BindTextureSlot(0, m_colorSrvSlot);
-    BindTextureSlot(3, m_character0SrvSlot);
-    BindTextureSlot(4, m_character1SrvSlot);
-    BindTextureSlot(5, m_overlaySrvSlot);
-
-    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
-    const gpu::CPipeline* composite = m_pipelines[1].get();
-    std::size_t variant = (m_charactersDrawn ? 1u : 0u) + (m_overlayDrawn ? 2u : 0u);
-    if (variant < m_compositeVariants.size() && m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
-    if (back) {
-        commands.Transition(*back, gpu::ImageUse::Target, false);
-        gpu::CPassDesc pass;
-        // The composite writes every pixel; without it the clear colour shows.
-        gpu::LoadOp load = composite && m_quadBuffer ? gpu::LoadOp::DontCare : gpu::LoadOp::Clear;
-        pass.m_colors[0] = {back, load, m_backBufferClear, true};
-        pass.m_width = back->Width();
-        pass.m_height = back->Height();
-        commands.BeginPass(pass);
-        if (composite && m_quadBuffer) {
-            commands.BindPipeline(*composite);
-            commands.SetVertexBuffer(*m_quadBuffer);
-            commands.Draw(4);
-        }
-        commands.EndPass();
-        commands.Timestamp(3);
-        commands.Transition(*back, gpu::ImageUse::CopySource);
-        if (m_readback) commands.CopyToBuffer(*back, *m_readback);
-        commands.Timestamp(4);
-    }
-    commands.Submit();
-    commands.Wait();
-    m_inFrame = false;
-    ++m_fenceValue;
-    m_presentedOnce = back != nullptr && m_readback != nullptr;
-    m_backBufferIndex ^= 1u;
+void CRenderer::BindTexture(TextureRegister reg, std::uint64_t slot) {
+    if (m_inFrame) BindSlotTexture(reg, slot);
 }
 
-bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
-    if (!m_presentedOnce) return false;
-    if (image.Width() != m_renderWidth || image.Height() != m_renderHeight ||
-        image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
-        image = platform::gdi::CBitmap(m_renderWidth, m_renderHeight);
-    const std::uint8_t* source = m_readback->Mapped();
-    std::uint32_t* target = image.Bits();
-    std::size_t count = static_cast<std::size_t>(m_renderWidth) * static_cast<std::size_t>(m_renderHeight);
-    // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t rgba;
-        std::memcpy(&rgba, source + i * 4, 4);
-        target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
-    }
-    return true;
+void CRenderer::BindPlainTexture(TextureRegister reg) {
+    if (m_inFrame && m_plainTexture) m_commandList->SetTexture(static_cast<int>(reg), *m_plainTexture);
 }
 
-void CRenderer::DrawIndexed(std::uint32_t indexCount) {
-    if (!CanDraw() || indexCount == 0) return;
-    m_commandList->DrawIndexed(indexCount);
+void CRenderer::SetVertexBuffer(const gpu::CBuffer& vertices) {
+    if (CanDraw()) m_commandList->SetVertexBuffer(vertices);
+}
+
+void CRenderer::DrawIndexed(const gpu::CBuffer& indices) {
+    auto count = static_cast<std::uint32_t>(indices.Size() / sizeof(std::uint32_t));
+    if (!CanDraw() || count == 0) return;
+    m_commandList->SetIndexBuffer(indices);
+    m_commandList->DrawIndexed(count);
     switch (m_pass) {
     case Pass::Shadow: m_shadowDrawn = true; break;
     case Pass::Scenery: m_sceneryDrawn = true; break;
     case Pass::Characters: m_charactersDrawn = true; break;
     case Pass::None: break;
     }
-}
-
-bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {
-    std::uint64_t marks[5];
-    if (!HasDevice() || m_inFrame || !m_commandList->ReadTimestamps(marks)) return false;
-    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
-    *timings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
-    return true;
-}
-
-std::uint8_t* CRenderer::BindConstants(int reg, std::size_t size) {
-    if (!m_inFrame || !m_constantRing) return nullptr;
-    std::size_t alignment = m_device->Info().m_uniformAlignment;
-    std::size_t offset = (m_ringUsed + alignment - 1) / alignment * alignment;
-    if (offset + size > m_constantRing->Size()) return nullptr;
-    m_ringUsed = offset + size;
-    m_commandList->SetUniform(reg, *m_constantRing, offset, size);
-    return m_constantRing->Mapped() + offset;
-}
-
-void CRenderer::BindTextureSlot(int reg, std::uint64_t slot) {
-    if (!m_inFrame) return;
-    const CDescriptor& descriptor = m_descriptors->Get(slot);
-    if (descriptor.m_image) m_commandList->SetTexture(reg, *descriptor.m_image);
-}
-
-void CRenderer::BindPlainTexture(int reg) {
-    if (m_inFrame && m_plainTexture) m_commandList->SetTexture(reg, *m_plainTexture);
-}
-
-void CRenderer::WriteFrameBlock(FrameBlock block) {
-    if (!m_inFrame || !m_frameConstantsMapped) return;
-    std::size_t offset = static_cast<std::size_t>(block) * FRAME_BLOCK_STRIDE;
-    std::memcpy(m_frameConstantsMapped + offset, &m_frameConstants, sizeof m_frameConstants);
-    m_commandList->SetUniform(0, *m_frameConstantBuffer, offset, sizeof m_frameConstants);
 }

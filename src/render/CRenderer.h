@@ -3,12 +3,20 @@
 //
 // Use: the view creates one and calls Initialize(1920, 1080) once, before any
 // model is loaded; the size never follows the window. Every tick then runs
-//   BeginFrame                                     (before the game logic)
-//   BeginShadowPass, camera.PrepareLightConstants, draws, EndShadowPass
-//   camera.PrepareSceneConstants, BeginSceneryPass, scenery draws,
-//   BeginCharacterPass, character draws, EndMainPass
-//   CompositeAndPresent                            (submit, fence wait, flip)
-// and the view takes the presented picture with ReadPresented.
+//   BeginFrame                     (before the game logic)
+//   RenderFrame(camera, scene)     (shadow pass, main pass, composite,
+//                                   present with the fence wait)
+// and the view takes the presented picture with ReadPresented. RenderFrame
+// begins the frame itself when the caller has not, so a tool or a test that
+// has no game logic calls RenderFrame alone.
+//
+// What models and colliders get (everything else is the renderer's own):
+// - at load time: CreateConstantBlock (a constant buffer with its slot),
+//   CreateTexture (a texture with its slot), CreateVertexBuffer and
+//   CreateIndexBuffer (uploaded copies of their arrays);
+// - while RenderFrame draws them (CRenderModel::Draw): BindConstants (a fresh
+//   region of this frame's constant ring, bound to a register), BindTexture,
+//   BindPlainTexture, SetVertexBuffer and DrawIndexed.
 //
 // What it owns: the device (platform::gpu), one command list, two back
 // buffers (1920 x 1080 RGBA8, "presented" by copying into host memory), the
@@ -29,16 +37,21 @@
 // on the frame timer's thread, under the view's scene lock.
 #pragma once
 
-#include "core/Matrix.h"
 #include "platform/bitmap.h"
 #include "platform/gpu.h"
 #include "render/CDescriptorAllocator.h"
+#include "render/CFrameConstants.h"
+#include "render/SlotResources.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
+
+class CCamera;
+class CRenderModel;
 
 // The full-screen quad's vertex.
 struct CQuadVertex {
@@ -48,30 +61,124 @@ struct CQuadVertex {
 };
 static_assert(sizeof(CQuadVertex) == 32);
 
-// The frame constant block (register b0) as the shaders read it; matrices
-// are stored transposed (see CCamera).
-struct CFrameConstants {
-    CMatrix m_world;
-    CMatrix m_view;
-    CMatrix m_proj;
-    CMatrix m_lightView;
-    CMatrix m_lightProj;
-    float m_params[16][4];   // [0] = (1, 1, 1, 0.5)
-    float m_lights[16][4];   // [0] = light position, 0
-    float m_reserved[4];
-    float m_screen[4];       // width, height, 0, 0
+// What one frame draws, each list in draw order. The caller leaves out what
+// is not to be seen.
+struct CSceneDraws {
+    std::vector<const CRenderModel*> m_scenery;
+    std::vector<const CRenderModel*> m_characters;
 };
-static_assert(sizeof(CFrameConstants) == 864, "the frame block is 864 bytes");
 
 class CRenderer {
 public:
+    // The six pipelines, numbered as their shader files (vsN.spv, psN.spv).
+    enum class Pipeline : int {
+        Scenery = 1,           // scenery into the colour target
+        Composite = 2,         // the targets combined into the back buffer
+        OverlayPicture = 3,    // collider overlay: a full-screen picture (nothing draws it)
+        OverlayColliders = 4,  // collider overlay: collider meshes (nothing draws it)
+        Shadow = 5,            // characters and scenery into the shadow target
+        Characters = 6,        // characters into the two character targets
+    };
     static constexpr int PIPELINE_COUNT = 6;
+    // The constant registers a draw binds (b0 is bound by the renderer).
+    enum class ConstantRegister : int { Frame = 0, Material = 1, Object = 2 };
+    // The texture registers: t0 holds a material's texture while models are
+    // drawn and the colour target in the composite.
+    enum class TextureRegister : int { Material = 0, Color = 0, Shadow = 2, Character0 = 3, Character1 = 4, Overlay = 5 };
+
     static constexpr std::size_t FRAME_CONSTANT_BUFFER_BYTES = 2560;
     // The shadow pass's frame block lies at 0, the main pass's at this offset.
     static constexpr std::size_t FRAME_BLOCK_STRIDE = 1024;
     enum FrameBlock { SHADOW_BLOCK = 0, MAIN_BLOCK = 1 };
     // Per-draw constant regions of one frame.
     static constexpr std::size_t CONSTANT_RING_BYTES = 16u << 20;
+
+    CRenderer() = default;
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // Creates everything in a fixed order (slots 0..5: the frame constants,
+    // the colour, overlay, character 0, character 1 and shadow targets).
+    // False when there is no device or its binding layout cannot be made; the
+    // program then runs without pictures.
+    bool Initialize(std::int32_t width, std::int32_t height);
+    bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
+    std::int32_t RenderWidth() const { return m_renderWidth; }
+    std::int32_t RenderHeight() const { return m_renderHeight; }
+    // Whether the pipeline was built (its shader files were there and sound).
+    bool HasPipeline(Pipeline pipeline) const { return PipelineObject(pipeline) != nullptr; }
+    // Which slots are in use, and what they hold.
+    const CDescriptorAllocator& Descriptors() const { return *m_descriptors; }
+    // Waits until the GPU has finished everything submitted.
+    void WaitIdle();
+
+    // The frame (see the header comment).
+    void BeginFrame();
+    // Shadow pass (characters, then scenery, seen from camera's light), main
+    // pass (scenery into the colour target, then characters into the
+    // character targets, hidden behind the scenery), composite into the back
+    // buffer, copy to host memory, submit, fence wait, and the move to the
+    // other back buffer. The camera keeps the main view's matrices.
+    void RenderFrame(CCamera& camera, const CSceneDraws& scene);
+    // The last presented picture, top row first, as 0xAARRGGBB pixels, into
+    // image (resized only when its size differs). False before the first frame.
+    bool ReadPresented(platform::gdi::CBitmap& image) const;
+
+    // Where the GPU's time of the last frame went, in ms: shadow pass, main
+    // pass (scenery and characters), composite, copy to host memory. False
+    // where the device cannot tell.
+    struct CFrameTimings {
+        double m_shadow, m_main, m_composite, m_readback;
+    };
+    bool LastFrameTimings(CFrameTimings* timings) const;
+
+    // Resources (loading thread). All are empty without a device.
+    // A zeroed constant block of `bytes`, mapped, with a slot of its own.
+    CConstantBlock CreateConstantBlock(std::size_t bytes);
+    // A BGRA8 texture of width x height written from pixels (rows of width x 4
+    // bytes, row 0 first), with a slot of its own; empty when the device
+    // refuses or the pixels do not fit.
+    CGpuTexture CreateTexture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels);
+    // Copies of data in new vertex and index (32-bit) buffers.
+    std::unique_ptr<platform::gpu::CBuffer> CreateVertexBuffer(const void* data, std::size_t bytes);
+    std::unique_ptr<platform::gpu::CBuffer> CreateIndexBuffer(const void* data, std::size_t bytes);
+
+    // Draw calls, for models drawn by RenderFrame. CanDraw: a pass with a
+    // pipeline is open. BindConstants: a fresh constant region of this frame
+    // bound to the register (nullptr when the ring is full; the draw is then
+    // left out). BindTexture binds the view in a slot; BindPlainTexture a 1 x 1
+    // opaque white texture (materials without a texture).
+    bool CanDraw() const { return m_passOpen && m_pipelineBound; }
+    std::uint8_t* BindConstants(ConstantRegister reg, std::size_t size);
+    void BindTexture(TextureRegister reg, std::uint64_t slot);
+    void BindPlainTexture(TextureRegister reg);
+    void SetVertexBuffer(const platform::gpu::CBuffer& vertices);
+    // Draws every index of the buffer with the bound vertex buffer.
+    void DrawIndexed(const platform::gpu::CBuffer& indices);
+
+private:
+    friend struct CRendererProbe;  // the GPU tests read targets, slots and blocks
+
+    void CreateTargets();
+    void LoadShadersAndPipelines();
+    void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
+    const platform::gpu::CPipeline* PipelineObject(Pipeline pipeline) const;
+    void BindPipeline(Pipeline pipeline);
+    void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
+    void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
+    void DrawModels(const std::vector<const CRenderModel*>& models);
+    void BeginShadowPass();
+    void EndShadowPass();
+    void ClearOverlay();
+    void BeginSceneryPass();
+    void BeginCharacterPass();
+    void EndMainPass();
+    void CompositeAndPresent();
+    // The pass's load operation for a target, and whether its old content is kept.
+    static platform::gpu::LoadOp LoadFor(bool clean) {
+        return clean ? platform::gpu::LoadOp::Load : platform::gpu::LoadOp::Clear;
+    }
 
     std::unique_ptr<platform::gpu::CDevice> m_device;
     std::unique_ptr<platform::gpu::CCommandList> m_commandList;
@@ -88,9 +195,8 @@ public:
     std::array<std::unique_ptr<platform::gpu::CImage>, 2> m_backBuffers;
     std::unique_ptr<platform::gpu::CImage> m_colorTarget, m_character0Target, m_character1Target, m_shadowTarget,
         m_overlayTarget;
-    std::unique_ptr<CDescriptorAllocator> m_descriptors;
+    std::unique_ptr<CDescriptorAllocator> m_descriptors = std::make_unique<CDescriptorAllocator>();
     std::unique_ptr<platform::gpu::CBuffer> m_frameConstantBuffer;
-    CFrameConstants m_frameConstants{};
     std::uint8_t* m_frameConstantsMapped = nullptr;
     std::unique_ptr<platform::gpu::CBuffer> m_quadBuffer;
     std::array<std::vector<std::uint32_t>, PIPELINE_COUNT> m_vertexShaders, m_pixelShaders;
@@ -105,65 +211,6 @@ public:
     std::unique_ptr<platform::gpu::CBuffer> m_readback;
     std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;
-
-    CRenderer() = default;
-    ~CRenderer();
-    CRenderer(const CRenderer&) = delete;
-    CRenderer& operator=(const CRenderer&) = delete;
-
-    // Creates everything in a fixed order (slots 0..5 as above). False when
-    // there is no device or its binding layout cannot be made; the program
-    // then runs without pictures.
-    bool Initialize(std::int32_t width, std::int32_t height);
-    bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
-
-    // The frame, in this order (see the header comment).
-    void BeginFrame();
-    void BeginShadowPass();
-    void EndShadowPass();
-    void BeginSceneryPass();
-    void BeginCharacterPass();
-    void EndMainPass();
-    // Composites into the back buffer, copies it to host memory, submits,
-    // waits for the fence and moves to the other back buffer.
-    void CompositeAndPresent();
-    // The last presented picture, top row first, as 0xAARRGGBB pixels, into
-    // image (resized only when its size differs). False before the first frame.
-    bool ReadPresented(platform::gdi::CBitmap& image) const;
-
-    // Where the GPU's time of the last frame went, in ms: shadow pass, main
-    // pass (scenery and characters), composite, copy to host memory. False
-    // where the device cannot tell.
-    struct CFrameTimings {
-        double m_shadow, m_main, m_composite, m_readback;
-    };
-    bool LastFrameTimings(CFrameTimings* timings) const;
-
-    // Draw support for models: whether a pass with a pipeline is open; the
-    // command list; a fresh constant region of this frame (nullptr when the
-    // ring is full, and the draw is then left out) bound to register b<reg>.
-    bool CanDraw() const { return m_passOpen && m_pipelineBound; }
-    platform::gpu::CCommandList& Commands() { return *m_commandList; }
-    // Draws indices of the bound buffers in the open pass.
-    void DrawIndexed(std::uint32_t indexCount);
-    std::uint8_t* BindConstants(int reg, std::size_t size);
-    // Binds the view in slot to texture register t<reg>.
-    void BindTextureSlot(int reg, std::uint64_t slot);
-    // Binds a 1 x 1 opaque white texture: materials without a texture.
-    void BindPlainTexture(int reg);
-    // Copies m_frameConstants into the pass's block and binds it to b0.
-    void WriteFrameBlock(FrameBlock block);
-
-private:
-    void CreateTargets();
-    void LoadShadersAndPipelines();
-    void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
-    void BindPipeline(int number);
-    void ClearOverlay();
-    // The pass's load operation for a target, and whether its old content is kept.
-    static platform::gpu::LoadOp LoadFor(bool clean) {
-        return clean ? platform::gpu::LoadOp::Load : platform::gpu::LoadOp::Clear;
-    }
 
     bool m_inFrame = false;
     bool m_passOpen = false;

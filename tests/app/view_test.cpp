@@ -105,9 +105,8 @@ TEST_F(CViewTest, CreateSetsUpTheCameraTheRendererAndAnEmptyRegistry) {
     EXPECT_FLOAT_EQ(cam.m_fovDegrees, 45.0f);
     EXPECT_FLOAT_EQ(cam.m_targetLift, 0.2f);
     EXPECT_EQ((std::vector<float>(cam.m_lightPos, cam.m_lightPos + 3)), (std::vector<float>{-15, 15, 15}));
-    EXPECT_EQ(m_view->m_frameStep, 8);
     EXPECT_TRUE(m_view->m_renderer->HasDevice());
-    EXPECT_EQ(m_view->m_renderer->m_renderWidth, 1920);
+    EXPECT_EQ(m_view->m_renderer->RenderWidth(), 1920);
     EXPECT_EQ(m_view->m_registry->m_renderer, m_view->m_renderer.get());
     EXPECT_EQ(m_view->m_registry->m_characters->m_count, 0);
     EXPECT_TRUE(window::IsVisible(m_view->m_hWnd));

@@ -102,7 +102,6 @@ TEST(CColliderSet, BuildRecordsOfAMeshBlockAfterBlock) {
     EXPECT_EQ(second->m_recordCount, 6);
     EXPECT_EQ(first->m_recordCount * sizeof(CColliderVertex), 264u);  // the blocks' vertex buffer sizes
     EXPECT_EQ(second->m_recordCount * sizeof(CColliderVertex), 528u);
-    EXPECT_EQ(first->m_vertexBuffer, nullptr);
 
     struct Case {
         std::vector<float> position;

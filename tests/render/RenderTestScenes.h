@@ -120,38 +120,22 @@ inline std::unique_ptr<CRenderModel> Place(CRenderer& renderer, const CModelData
     return render;
 }
 
-// The view's camera: render size, 45 degrees, lift 0.2, the light at (-15, 15, 15).
+// The view's camera (CCamera::GameView at 1920 x 1080), at eye looking at target.
 inline CCamera MakeViewCamera(const float eye[3], const float target[3]) {
-    CCamera cam;
-    cam.m_width = 1920;
-    cam.m_height = 1080;
-    cam.m_aspect = 1920.0f / 1080.0f;
-    cam.m_fovDegrees = 45.0f;
-    cam.m_targetLift = 0.2f;
-    const float light[3] = {-15.0f, 15.0f, 15.0f};
-    std::memcpy(cam.m_lightPos, light, sizeof light);
+    CCamera cam = CCamera::GameView(1920, 1080);
     std::memcpy(cam.m_eye, eye, 3 * sizeof(float));
     std::memcpy(cam.m_target, target, 3 * sizeof(float));
     return cam;
 }
 
-// One frame in the order of the view's tick: the shadow pass draws the
+// One frame through the renderer's frame seam: the shadow pass draws the
 // characters and the scenery, the main pass the scenery then the characters.
 inline void RenderFrame(CRenderer& renderer, CCamera& cam, const std::vector<CRenderModel*>& scenery,
                         const std::vector<CRenderModel*>& characters) {
-    renderer.BeginFrame();
-    renderer.BeginShadowPass();
-    cam.PrepareLightConstants(renderer);
-    for (CRenderModel* model : characters) model->Draw(renderer);
-    for (CRenderModel* model : scenery) model->Draw(renderer);
-    renderer.EndShadowPass();
-    cam.PrepareSceneConstants(renderer);
-    renderer.BeginSceneryPass();
-    for (CRenderModel* model : scenery) model->Draw(renderer);
-    renderer.BeginCharacterPass();
-    for (CRenderModel* model : characters) model->Draw(renderer);
-    renderer.EndMainPass();
-    renderer.CompositeAndPresent();
+    CSceneDraws scene;
+    scene.m_scenery.assign(scenery.begin(), scenery.end());
+    scene.m_characters.assign(characters.begin(), characters.end());
+    renderer.RenderFrame(cam, scene);
 }
 
 // Writes a 24-bit BMP of width x height whose colour comes from pixel(x, y)

@@ -2,6 +2,7 @@
 // frame block holds at each offset after the camera prepared it.
 #include "GpuTestFixture.h"
 #include "RenderTestScenes.h"
+#include "RendererProbe.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ TEST_F(CGpuTest, FrameBlocksHoldEachPassesMatricesAtTheirOffsetsAndTheCameraKeep
     EXPECT_EQ(std::memcmp(&cam.m_worldMatrix, &identity, sizeof identity), 0);
 
     auto floats = [&](CRenderer::FrameBlock block, std::size_t offset) {
-        return reinterpret_cast<const float*>(r.m_frameConstantsMapped + block * CRenderer::FRAME_BLOCK_STRIDE + offset);
+        return reinterpret_cast<const float*>(CRendererProbe(r).FrameBlockBytes(block) + offset);
     };
     auto expectMatrixAt = [&](CRenderer::FrameBlock block, std::size_t offset, const CMatrix& m) {
         CMatrix stored = matrix::Transpose(m);

@@ -3,6 +3,7 @@
 // back when models go.
 #include "GpuTestFixture.h"
 #include "RenderTestScenes.h"
+#include "RendererProbe.h"
 
 #include <filesystem>
 
@@ -57,11 +58,13 @@ TEST_F(CRenderModelGpu, TexturesLoadBottomRowFirstAndSlotsFollowTheBuildOrder) {
     m_model = Place(r, *model, 0, 0);
 
     ASSERT_EQ(m_model->m_textures.size(), 2u) << "the missing file is skipped";
-    EXPECT_EQ(m_model->m_textureSlots, (std::vector<std::uint64_t>{6, 7}));
-    EXPECT_EQ(m_model->m_materialSlot, 8u);
-    EXPECT_EQ(m_model->m_objectSlot, 9u);
-    EXPECT_EQ(m_model->m_materialConstants->Size(), 256u);
-    EXPECT_EQ(m_model->m_objectConstants->Size(), 22784u) << "22608 bytes taken up to a multiple of 256";
+    std::vector<std::uint64_t> textureSlots;
+    for (const CGpuTexture& texture : m_model->m_textures) textureSlots.push_back(texture.Slot());
+    EXPECT_EQ(textureSlots, (std::vector<std::uint64_t>{6, 7}));
+    EXPECT_EQ(m_model->m_materialBlock.Slot(), 8u);
+    EXPECT_EQ(m_model->m_objectBlock.Slot(), 9u);
+    EXPECT_EQ(m_model->m_materialBlock.Size(), 256u);
+    EXPECT_EQ(m_model->m_objectBlock.Size(), 22784u) << "22608 bytes taken up to a multiple of 256";
     const CRenderMesh* mesh = m_model->Mesh(0);
     EXPECT_EQ(mesh->Material(0)->m_textureSlot, NO_TEXTURE_SLOT);
     EXPECT_EQ(mesh->Material(1)->m_textureSlot, 6u);
@@ -71,7 +74,7 @@ TEST_F(CRenderModelGpu, TexturesLoadBottomRowFirstAndSlotsFollowTheBuildOrder) {
     EXPECT_EQ(mesh->m_indexBuffers[0]->Size(), 36u * 4u);
 
     std::uint8_t texels[16];
-    ASSERT_TRUE(m_model->m_textures[0]->Read(texels));
+    ASSERT_TRUE(m_model->m_textures[0].Image()->Read(texels));
     // B, G, R, A bytes; texture row 0 is the picture's bottom row (blue, white).
     const std::uint8_t expected[16] = {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255};
     EXPECT_EQ(std::vector<std::uint8_t>(texels, texels + 16), std::vector<std::uint8_t>(expected, expected + 16));
@@ -80,13 +83,13 @@ TEST_F(CRenderModelGpu, TexturesLoadBottomRowFirstAndSlotsFollowTheBuildOrder) {
     m_instance = std::make_unique<CRenderModel>();
     m_instance->BuildSharedInstance(*m_model);
     ASSERT_TRUE(m_instance->BuildInstanceGpu(r));
-    EXPECT_EQ(m_instance->m_materialSlot, 10u);
-    EXPECT_EQ(m_instance->m_objectSlot, 11u);
+    EXPECT_EQ(m_instance->m_materialBlock.Slot(), 10u);
+    EXPECT_EQ(m_instance->m_objectBlock.Slot(), 11u);
     m_instance.reset();
-    for (std::uint64_t slot : {10u, 11u}) EXPECT_FALSE(r.m_descriptors->IsUsed(slot)) << slot;
-    for (std::uint64_t slot : {6u, 7u, 8u, 9u}) EXPECT_TRUE(r.m_descriptors->IsUsed(slot)) << "the source keeps " << slot;
+    for (std::uint64_t slot : {10u, 11u}) EXPECT_FALSE(r.Descriptors().IsUsed(slot)) << slot;
+    for (std::uint64_t slot : {6u, 7u, 8u, 9u}) EXPECT_TRUE(r.Descriptors().IsUsed(slot)) << "the source keeps " << slot;
     m_model.reset();
-    for (std::uint64_t slot = 6; slot < 12; ++slot) EXPECT_FALSE(r.m_descriptors->IsUsed(slot)) << slot;
+    for (std::uint64_t slot = 6; slot < 12; ++slot) EXPECT_FALSE(r.Descriptors().IsUsed(slot)) << slot;
 }
 
 TEST_F(CRenderModelGpu, EachDrawReadsTheBlocksWrittenForItAndTheRingStartsOverEveryFrame) {
@@ -104,8 +107,8 @@ TEST_F(CRenderModelGpu, EachDrawReadsTheBlocksWrittenForItAndTheRingStartsOverEv
     std::size_t ringAfterFirst = 0;
     for (int frame = 0; frame < 2; ++frame) {
         RenderFrame(r, cam, {m_model.get(), m_instance.get()}, {});
-        if (frame == 0) ringAfterFirst = r.m_ringUsed;
-        EXPECT_EQ(r.m_ringUsed, ringAfterFirst) << "the ring is reused, not grown";
+        if (frame == 0) ringAfterFirst = CRendererProbe(r).RingUsed();
+        EXPECT_EQ(CRendererProbe(r).RingUsed(), ringAfterFirst) << "the ring is reused, not grown";
     }
     platform::gdi::CBitmap picture;
     ASSERT_TRUE(r.ReadPresented(picture));

@@ -1,4 +1,5 @@
 #include "GpuTestFixture.h"
+#include "RendererProbe.h"
 
 #include "render/CCamera.h"
 
@@ -11,73 +12,59 @@ namespace {
 
 // The camera the view makes, looking at the origin from behind and above.
 CCamera MakeCamera() {
-    CCamera cam;
-    cam.m_width = 1920;
-    cam.m_height = 1080;
-    cam.m_aspect = 1920.0f / 1080.0f;
-    cam.m_fovDegrees = 45.0f;
-    cam.m_targetLift = 0.2f;
-    const float light[3] = {-15.0f, 15.0f, 15.0f}, eye[3] = {-5.0f, 0.0f, 5.0f}, target[3] = {0.0f, 0.0f, 1.0f};
-    std::memcpy(cam.m_lightPos, light, sizeof light);
+    CCamera cam = CCamera::GameView(1920, 1080);
+    const float eye[3] = {-5.0f, 0.0f, 5.0f}, target[3] = {0.0f, 0.0f, 1.0f};
     std::memcpy(cam.m_eye, eye, sizeof eye);
     std::memcpy(cam.m_target, target, sizeof target);
     return cam;
 }
 
 // One frame with nothing drawn, in the order the view's tick runs it.
-void RenderEmptyFrame(CRenderer& renderer, CCamera& cam) {
-    renderer.BeginFrame();
-    renderer.BeginShadowPass();
-    cam.PrepareLightConstants(renderer);
-    renderer.EndShadowPass();
-    cam.PrepareSceneConstants(renderer);
-    renderer.BeginSceneryPass();
-    renderer.BeginCharacterPass();
-    renderer.EndMainPass();
-    renderer.CompositeAndPresent();
-}
+void RenderEmptyFrame(CRenderer& renderer, CCamera& cam) { renderer.RenderFrame(cam, CSceneDraws{}); }
 
 }  // namespace
 
 TEST_F(CGpuTest, StartUpFillsSlotsZeroToFiveWithTheFrameConstantsAndTheTargetsInOrder) {
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
-    EXPECT_EQ(r.m_frameConstantSlot, 0u);
-    EXPECT_EQ(r.m_colorSrvSlot, 1u);
-    EXPECT_EQ(r.m_overlaySrvSlot, 2u);
-    EXPECT_EQ(r.m_character0SrvSlot, 3u);
-    EXPECT_EQ(r.m_character1SrvSlot, 4u);
-    EXPECT_EQ(r.m_shadowSrvSlot, 5u);
+    CRendererProbe probe(r);
+    EXPECT_EQ(probe.FrameConstantSlot(), 0u);
+    EXPECT_EQ(probe.ColorSlot(), 1u);
+    EXPECT_EQ(probe.OverlaySlot(), 2u);
+    EXPECT_EQ(probe.Character0Slot(), 3u);
+    EXPECT_EQ(probe.Character1Slot(), 4u);
+    EXPECT_EQ(probe.ShadowSlot(), 5u);
     // The slots hold those very objects, and the next model slot is 6.
-    EXPECT_EQ(r.m_descriptors->Get(0).m_buffer, r.m_frameConstantBuffer.get());
-    EXPECT_EQ(r.m_descriptors->Get(1).m_image, r.m_colorTarget.get());
-    EXPECT_EQ(r.m_descriptors->Get(2).m_image, r.m_overlayTarget.get());
-    EXPECT_EQ(r.m_descriptors->Get(3).m_image, r.m_character0Target.get());
-    EXPECT_EQ(r.m_descriptors->Get(4).m_image, r.m_character1Target.get());
-    EXPECT_EQ(r.m_descriptors->Get(5).m_image, r.m_shadowTarget.get());
+    EXPECT_EQ(probe.Descriptors().Get(0).m_buffer, probe.FrameConstantBuffer());
+    EXPECT_EQ(probe.Descriptors().Get(1).m_image, probe.ColorTarget());
+    EXPECT_EQ(probe.Descriptors().Get(2).m_image, probe.OverlayTarget());
+    EXPECT_EQ(probe.Descriptors().Get(3).m_image, probe.Character0Target());
+    EXPECT_EQ(probe.Descriptors().Get(4).m_image, probe.Character1Target());
+    EXPECT_EQ(probe.Descriptors().Get(5).m_image, probe.ShadowTarget());
     std::uint64_t next = 0;
-    EXPECT_TRUE(r.m_descriptors->Allocate(&next));
+    EXPECT_TRUE(probe.Descriptors().Allocate(&next));
     EXPECT_EQ(next, 6u);
-    for (const auto& pipeline : r.m_pipelines) EXPECT_NE(pipeline, nullptr);
+    for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k) EXPECT_TRUE(r.HasPipeline(static_cast<CRenderer::Pipeline>(k))) << k;
 }
 
 TEST_F(CGpuTest, TargetsHaveTheirSizesAndFormats) {
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
+    CRendererProbe probe(r);
     struct CCase {
         const char* m_name;
         const gpu::CImage* m_image;
         std::uint32_t m_width, m_height;
         gpu::Format m_format;
     } cases[] = {
-        {"back buffer 0", r.m_backBuffers[0].get(), 1920, 1080, gpu::Format::RGBA8},
-        {"back buffer 1", r.m_backBuffers[1].get(), 1920, 1080, gpu::Format::RGBA8},
-        {"colour", r.m_colorTarget.get(), 1920, 1080, gpu::Format::RGBA8},
-        {"overlay", r.m_overlayTarget.get(), 1920, 1080, gpu::Format::RGBA8},
-        {"character 0", r.m_character0Target.get(), 1920, 1080, gpu::Format::RGBA32F},
-        {"character 1", r.m_character1Target.get(), 1920, 1080, gpu::Format::RGBA32F},
-        {"shadow", r.m_shadowTarget.get(), 3840, 2160, gpu::Format::RGBA32F},
-        {"depth", r.m_depthBuffer.get(), 3840, 2160, gpu::Format::D32},
+        {"back buffer 0", probe.BackBuffer(0), 1920, 1080, gpu::Format::RGBA8},
+        {"back buffer 1", probe.BackBuffer(1), 1920, 1080, gpu::Format::RGBA8},
+        {"colour", probe.ColorTarget(), 1920, 1080, gpu::Format::RGBA8},
+        {"overlay", probe.OverlayTarget(), 1920, 1080, gpu::Format::RGBA8},
+        {"character 0", probe.Character0Target(), 1920, 1080, gpu::Format::RGBA32F},
+        {"character 1", probe.Character1Target(), 1920, 1080, gpu::Format::RGBA32F},
+        {"shadow", probe.ShadowTarget(), 3840, 2160, gpu::Format::RGBA32F},
+        {"depth", probe.DepthBuffer(), 3840, 2160, gpu::Format::D32},
     };
     for (const CCase& c : cases) {
         ASSERT_NE(c.m_image, nullptr) << c.m_name;
@@ -85,26 +72,27 @@ TEST_F(CGpuTest, TargetsHaveTheirSizesAndFormats) {
         EXPECT_EQ(c.m_image->Height(), c.m_height) << c.m_name;
         EXPECT_EQ(c.m_image->GetFormat(), c.m_format) << c.m_name;
     }
-    EXPECT_EQ(r.m_frameConstantBuffer->Size(), 2560u);
-    EXPECT_EQ(r.m_quadBuffer->Size(), 128u);
+    EXPECT_EQ(probe.FrameConstantBuffer()->Size(), 2560u);
+    EXPECT_EQ(probe.QuadBuffer()->Size(), 128u);
 }
 
 TEST_F(CGpuTest, EmptySceneFramesShowTheClearedScenery) {
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
+    CRendererProbe probe(r);
     CCamera cam = MakeCamera();
     platform::gdi::CBitmap image;
     EXPECT_FALSE(r.ReadPresented(image)) << "nothing is presented before the first frame";
     std::uint64_t indices[4];
     for (std::uint64_t& index : indices) {
-        index = r.m_backBufferIndex;
+        index = probe.BackBufferIndex();
         RenderEmptyFrame(r, cam);
     }
     EXPECT_EQ(indices[0], 0u);
     EXPECT_EQ(indices[1], 1u);
     EXPECT_EQ(indices[2], 0u);
     EXPECT_EQ(indices[3], 1u);
-    EXPECT_EQ(r.m_fenceValue, 5u);
+    EXPECT_EQ(probe.FenceValue(), 5u);
     ASSERT_TRUE(r.ReadPresented(image));
     ASSERT_EQ(image.Width(), 1920);
     ASSERT_EQ(image.Height(), 1080);

@@ -55,7 +55,7 @@ TEST_P(CShaderFiles, LeaveTheirPipelineOutAndFramesStillPresent) {
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
     for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
-        EXPECT_EQ(r.m_pipelines[static_cast<std::size_t>(k - 1)] == nullptr, k == c.m_pipeline) << "pipeline " << k;
+        EXPECT_EQ(!r.HasPipeline(static_cast<CRenderer::Pipeline>(k)), k == c.m_pipeline) << "pipeline " << k;
 
     auto ground = render_test::MakeGround(5.0f, {0.5f, 0.5f, 0.5f});
     auto hero = render_test::MakeBox("HERO", 0.5f, 0.5f, 0.5f, {0.2f, 0.2f, 0.9f}, "", true);

@@ -12,7 +12,6 @@ namespace view {
 namespace {
 
 constexpr float RENDER_WIDTH = 1920.0f, RENDER_HEIGHT = 1080.0f;
-constexpr float FOV_DEGREES = 45.0f;
 // Radii that fit between the near and far planes with room to spare and stay
 // inside the light's shadow; others are scaled to NOMINAL_RADIUS.
 constexpr float SMALLEST_RADIUS = 0.7f, LARGEST_RADIUS = 9.0f, NOMINAL_RADIUS = 4.0f;
@@ -93,16 +92,10 @@ float FittingScale(float radius) {
 }
 
 void AimCamera(CCamera* camera, float radius, float cropWidth, float cropHeight) {
-    camera->m_width = static_cast<int32_t>(RENDER_WIDTH);
-    camera->m_height = static_cast<int32_t>(RENDER_HEIGHT);
-    camera->m_aspect = RENDER_WIDTH / RENDER_HEIGHT;
-    camera->m_fovDegrees = FOV_DEGREES;
-    camera->m_targetLift = 0.0f;
-    camera->m_lightPos[0] = -15.0f;
-    camera->m_lightPos[1] = 15.0f;
-    camera->m_lightPos[2] = 15.0f;
+    *camera = CCamera::GameView(static_cast<int32_t>(RENDER_WIDTH), static_cast<int32_t>(RENDER_HEIGHT));
+    camera->m_targetLift = 0.0f;  // the model's centre, not a character's head
     // The narrower of the kept part's two half-angles decides the distance.
-    float tanHalf = std::tan(matrix::DegreesToRadians(FOV_DEGREES) * 0.5f) * std::min(cropWidth, cropHeight) / RENDER_HEIGHT;
+    float tanHalf = std::tan(matrix::DegreesToRadians(camera->m_fovDegrees) * 0.5f) * std::min(cropWidth, cropHeight) / RENDER_HEIGHT;
     float distance = std::max(radius, 0.05f) * MARGIN / std::sin(std::atan(tanHalf));
     float length = std::sqrt(VIEW_DIRECTION[0] * VIEW_DIRECTION[0] + VIEW_DIRECTION[1] * VIEW_DIRECTION[1] +
                              VIEW_DIRECTION[2] * VIEW_DIRECTION[2]);

@@ -68,10 +68,10 @@ int StartRenderer(CRenderer& renderer) {
     }
     if (!renderer.HasDevice())
         return Fail(EXIT_DEVICE, "no usable Vulkan device (neither a GPU nor the CPU device, Mesa lavapipe, could be opened)");
-    for (int k = 0; k < CRenderer::PIPELINE_COUNT; ++k)
-        if (!renderer.m_pipelines[static_cast<size_t>(k)])
-            return Fail(EXIT_DEVICE, "pipeline " + std::to_string(k + 1) + " could not be built: shader/vs" +
-                                         std::to_string(k + 1) + ".spv or ps" + std::to_string(k + 1) + ".spv is damaged");
+    for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
+        if (!renderer.HasPipeline(static_cast<CRenderer::Pipeline>(k)))
+            return Fail(EXIT_DEVICE, "pipeline " + std::to_string(k) + " could not be built: shader/vs" +
+                                         std::to_string(k) + ".spv or ps" + std::to_string(k) + ".spv is damaged");
     return 0;
 }
 
@@ -84,31 +84,6 @@ std::string EmptyModelReason(const view::CViewOptions& options) {
         if (!report.m_problem.empty()) return report.m_problem;
     }
     return "not a model file, or a damaged one";
-}
-
-void DrawList(CRenderer& renderer, const CList* list) {
-    for (int32_t p = 1; p <= list->m_count; ++p) {
-        const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
-        if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
-            object->m_currentRenderModel->Draw(renderer);
-    }
-}
-
-// One frame of the game's passes, with the camera of the preview.
-void RenderFrame(CRenderer& renderer, CCamera& camera, const CModelRegistry& registry) {
-    renderer.BeginFrame();
-    renderer.BeginShadowPass();
-    camera.PrepareLightConstants(renderer);
-    DrawList(renderer, registry.m_characters);
-    DrawList(renderer, registry.m_scenery);
-    renderer.EndShadowPass();
-    camera.PrepareSceneConstants(renderer);
-    renderer.BeginSceneryPass();
-    DrawList(renderer, registry.m_scenery);
-    renderer.BeginCharacterPass();
-    DrawList(renderer, registry.m_characters);
-    renderer.EndMainPass();
-    renderer.CompositeAndPresent();
 }
 
 // Poses at the chosen clip and clock, or as stored when there is no clip.
@@ -196,7 +171,9 @@ int Run(const view::CViewOptions& options) {
         view::CCrop crop = view::CentredCrop(RENDER_WIDTH, RENDER_HEIGHT, width, height);
         CCamera camera;
         view::AimCamera(&camera, bounds.m_radius * scale, static_cast<float>(crop.m_width), static_cast<float>(crop.m_height));
-        RenderFrame(renderer, camera, registry);
+        CSceneDraws scene;
+        (asCharacter ? scene.m_characters : scene.m_scenery).push_back(&render);
+        renderer.RenderFrame(camera, scene);
         platform::gdi::CBitmap frame;
         if (!renderer.ReadPresented(frame)) {
             status = Fail(EXIT_DEVICE, "the device presented no picture");
@@ -207,7 +184,7 @@ int Run(const view::CViewOptions& options) {
             else
                 std::printf("picture: %s (%dx%d)\n", out.c_str(), width, height);
         }
-        renderer.m_device->WaitIdle();
+        renderer.WaitIdle();
     }
     if (uint32_t messages = platform::gpu::ValidationMessageCount())
         std::fprintf(stderr, "quellaret-view: warning: the Vulkan validation layer reported %u problems\n", messages);
