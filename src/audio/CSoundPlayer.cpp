@@ -95,7 +95,7 @@ void CSoundPlayer::CountPlayed() {
         m_writePos = cursor;
         m_queued = 0;
     }
-    if (m_lowestQueued < 0 || m_queued < m_lowestQueued) m_lowestQueued = m_queued;
+    if (m_lowestQueued.load() < 0 || m_queued < m_lowestQueued.load()) m_lowestQueued = m_queued;
 }
 
 void CSoundPlayer::FinishPass(std::uint32_t end) {

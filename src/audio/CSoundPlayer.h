@@ -79,8 +79,9 @@ public:
     std::atomic<std::uint8_t> m_loop{1};
     std::atomic<double> m_volume{0.5};
     // The least audio queued ahead of the cursor that a refill has found, in
-    // bytes (-1 before the first refill): how close the worker came to an underrun.
-    std::int64_t m_lowestQueued = -1;
+    // bytes (-1 before the first refill): how close the worker came to an
+    // underrun. Written by the worker, read by anyone.
+    std::atomic<std::int64_t> m_lowestQueued{-1};
 
     CSoundPlayer(const CSoundPlayer&) = delete;
     CSoundPlayer& operator=(const CSoundPlayer&) = delete;
