@@ -65,10 +65,32 @@ std::uint32_t CSoundPlayer::DistanceFromCursor(std::uint32_t end) const {
 void CSoundPlayer::Silence(std::uint32_t offset, std::uint32_t bytes) {
     platform::sound::CLockedRegion region;
     if (bytes == 0 || !m_buffer->Lock(offset % m_buffer->Size(), bytes, &region)) return;
-    std::uint8_t zero = m_buffer->Format().m_bitsPerSample == 8 ? 0x80 : 0;
-    std::memset(region.m_first, zero, region.m_firstBytes);
-    if (region.m_second) std::memset(region.m_second, zero, region.m_secondBytes);
+    SilenceLocked(region, 0);
     m_buffer->Unlock();
+}
+
+void CSoundPlayer::SilenceLocked(const platform::sound::CLockedRegion& region, std::uint32_t from) {
+    const std::uint8_t zero = m_buffer->Format().m_bitsPerSample == 8 ? 0x80 : 0;
+    if (from < region.m_firstBytes) std::memset(region.m_first + from, zero, region.m_firstBytes - from);
+    std::uint32_t secondFrom = from > region.m_firstBytes ? from - region.m_firstBytes : 0;
+    if (region.m_second && secondFrom < region.m_secondBytes)
+        std::memset(region.m_second + secondFrom, zero, region.m_secondBytes - secondFrom);
+}
+
+void CSoundPlayer::CountPlayed() {
+    // The cursor moves less than a ring between two looks (a refill every
+    // 300 ms, a ring of most of a second).
+    const std::uint32_t size = m_buffer->Size();
+    const std::uint32_t cursor = m_buffer->GetPosition();
+    m_queued -= (static_cast<std::int64_t>(cursor) + size - m_lastCursor) % size;
+    m_lastCursor = cursor;
+    if (m_queued < 0) {
+        // The cursor overtook the written part (the worker ran late): carry
+        // on from the cursor rather than wait for it to come round the ring.
+        m_writePos = cursor;
+        m_queued = 0;
+    }
+    if (m_lowestQueued.load() < 0 || m_queued < m_lowestQueued.load()) m_lowestQueued = m_queued;
 }
 
 void CSoundPlayer::FinishPass(std::uint32_t end) {

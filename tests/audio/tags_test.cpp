@@ -182,6 +182,7 @@ TEST(Mp3Tags, Id3v24FileWithACoverPictureStartsAtItsFirstAudioFrame) {
     manager.SetLoop(1, 0);
     manager.Play(1);
     session.Run(1600ms);
+    EXPECT_EQ(manager.m_device->UnderrunCount(), 0u) << "played to its end, then silent";
     std::vector<std::int16_t> out = session.Finish();
 
     // The whole second of 550 Hz at 0.25 of full scale, from the start.

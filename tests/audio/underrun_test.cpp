@@ -70,7 +70,8 @@ TEST(SoundUnderLoad, MusicPlaysWithoutAnUnderrunWhileEveryCoreIsBusy) {
         session.Run(20s);
     }
     const std::uint64_t underruns = manager.m_device->UnderrunCount();
-    const double lowestQueuedMs = player.m_lowestQueued * 1000.0 / platform::sound::OUTPUT_FORMAT.m_avgBytesPerSec;
+    const double lowestQueuedMs =
+        static_cast<double>(player.m_lowestQueued.load()) * 1000.0 / platform::sound::OUTPUT_FORMAT.m_avgBytesPerSec;
     std::vector<std::int16_t> out = session.Finish();
     const double outputSeconds = static_cast<double>(out.size() / 2) / 44100;
     std::printf("under load (%zu spinning threads, 20 s): %llu underruns, %.2f s of output, least queued at a refill %.0f ms\n",

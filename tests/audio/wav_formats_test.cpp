@@ -141,6 +141,7 @@ TEST(WavFormat, EachFormatPlaysItsToneAtItsFrequencyAndLevel) {
     }
     for (std::size_t i = 0; i < cases.size(); ++i) manager.Play(static_cast<std::int32_t>(i) + 1);
     session.Run(1600ms);
+    EXPECT_EQ(manager.m_device->UnderrunCount(), 0u) << "the workers kept every ring ahead of its cursor";
     std::vector<std::int16_t> out = session.Finish();
 
     constexpr std::size_t RATE = 44100;
