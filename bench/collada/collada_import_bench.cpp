@@ -172,7 +172,7 @@ void BM_ImportCollada(benchmark::State& state) {
     for (auto _ : state) {
         CModelData model;
         bool complete = collada::ImportCollada(&model, file.m_path.u16string());
-        if (!complete || model.m_geometries->m_count != 1 || model.m_bones->m_count != JOINT_COUNT) {
+        if (!complete || model.m_geometries->m_count != 1 || model.m_bones->m_count != JOINT_COUNT + 1) {
             state.SkipWithError("the generated document did not import completely");
             break;
         }

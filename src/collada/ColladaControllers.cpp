@@ -1,11 +1,13 @@
 // Skin controllers: for each skin, the geometry it deforms gets its bind-shape
 // matrix and a weights table (per vertex the eight strongest influences,
-// strongest first), and every joint the model does not know yet becomes a
-// palette bone with its name and inverse bind matrix.
+// strongest first, renormalised to sum 1), and every joint the model does not
+// know yet becomes a palette bone with its name and inverse bind matrix.
+//
+// Palette position 0 is reserved (ReservePaletteOrigin): the joints start at
+// 1, so every joint, the first included, moves its vertices.
 #include "collada/ColladaRecords.h"
+#include "collada/ColladaScene.h"
 #include "collada/ColladaSteps.h"
-
-#include "core/RecordLookup.h"
 
 #include <algorithm>
 #include <deque>
@@ -20,6 +22,7 @@ const CPath BIND_SHAPE_MATRIX("bind_shape_matrix");
 const CPath SOURCES("source");
 const CPath FLOAT_ARRAY("float_array");
 const CPath NAME_ARRAY("Name_array");
+const CPath IDREF_ARRAY("IDREF_array");
 const CPath JOINTS_JOINT("joints/input[@semantic='JOINT']");
 const CPath JOINTS_INVERSE_BIND("joints/input[@semantic='INV_BIND_MATRIX']");
 const CPath VERTEX_WEIGHTS("vertex_weights");
@@ -31,12 +34,18 @@ const CPath WEIGHTS_V("v");
 // Influences of a weight at most this much above a stored one go behind it.
 constexpr float WEIGHT_MARGIN = 0.000001f;
 
+struct CJointList {
+    std::vector<std::string_view> m_names;
+    bool m_nodeIds = false;  // an IDREF_array: the joints are node ids, not sids
+};
+
 // What the skins of one controller have read so far: the working lists are
 // kept per controller, so a second skin of the same controller sees them too.
 struct CControllerLists {
     std::vector<std::string_view> m_sourceIds;
     std::vector<std::vector<float>> m_floatLists;  // one per source, empty without float_array
-    std::vector<std::string_view> m_jointNames;     // from every Name_array, in order
+    std::vector<CJointList> m_jointLists;          // one per source, empty without Name_array / IDREF_array
+    CJointList m_allNames;                          // every Name_array, in order
     std::deque<std::string> m_assembledTexts;       // name texts that are not one text node of the document
 
     int64_t SourcePosition(std::string_view id) const {
@@ -45,24 +54,46 @@ struct CControllerLists {
     }
 };
 
+void ReadNames(pugi::xml_node names, CControllerLists& lists, std::vector<std::string_view>& out) {
+    std::string scratch;
+    int32_t count = RequireIntAttribute(names, "count");
+    // The names stay views: into the document, or into a kept copy of an assembled text.
+    std::string_view text = ElementText(names, scratch);
+    if (text.data() == scratch.data()) text = lists.m_assembledTexts.emplace_back(text);
+    SplitNames(text, count, out);
+}
+
 void ReadSources(pugi::xml_node skin, CControllerLists& lists) {
     std::string scratch;
     for (const pugi::xpath_node& node : SOURCES.SelectNodes(skin)) {
         pugi::xml_node source = node.node();
         lists.m_sourceIds.push_back(RequireAttribute(source, "id"));
         std::vector<float>& values = lists.m_floatLists.emplace_back();
+        CJointList& joints = lists.m_jointLists.emplace_back();
         if (pugi::xml_node floatArray = FLOAT_ARRAY.SelectSingle(source)) {
             int32_t count = RequireIntAttribute(floatArray, "count");
             ParseFloatList(ElementText(floatArray, scratch), count, values);
         }
         if (pugi::xml_node names = NAME_ARRAY.SelectSingle(source)) {
-            int32_t count = RequireIntAttribute(names, "count");
-            // The names stay views: into the document, or into a kept copy of an assembled text.
-            std::string_view text = ElementText(names, scratch);
-            if (text.data() == scratch.data()) text = lists.m_assembledTexts.emplace_back(text);
-            SplitNames(text, count, lists.m_jointNames);
+            ReadNames(names, lists, joints.m_names);
+            lists.m_allNames.m_names.insert(lists.m_allNames.m_names.end(), joints.m_names.begin(), joints.m_names.end());
+        } else if (pugi::xml_node ids = IDREF_ARRAY.SelectSingle(source)) {
+            ReadNames(ids, lists, joints.m_names);
+            joints.m_nodeIds = true;
         }
     }
+}
+
+// The joints that the weights' joint indices count: those of the source the
+// JOINT input of vertex_weights (or of joints) names; without such a source,
+// every Name_array of the skin in order.
+const CJointList& SkinJoints(const CControllerLists& lists, std::string_view weightsJointId, std::string_view jointsJointId) {
+    for (std::string_view id : {weightsJointId, jointsJointId}) {
+        int64_t position = lists.SourcePosition(id);
+        if (position >= 0 && !lists.m_jointLists[static_cast<size_t>(position)].m_names.empty())
+            return lists.m_jointLists[static_cast<size_t>(position)];
+    }
+    return lists.m_allNames;
 }
 
 // Inserts (bone, weight) into an 8-pair row kept in falling order of weight;
@@ -76,37 +107,99 @@ void InsertInfluence(CBoneWeight* row, float bone, float weight) {
     }
 }
 
-// The palette position of every joint: an existing bone of that name keeps
-// its place, a new one is appended with its inverse bind matrix (when the
-// skin has those and they are complete for this joint).
-std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, const CControllerLists& lists,
-                                 int64_t inverseBindSource) {
-    const std::vector<float>* inverseBind = inverseBindSource >= 0 ? &lists.m_floatLists[inverseBindSource] : nullptr;
+// What was cut to eight still adds up to 1, so a vertex never shrinks towards the origin.
+void Renormalise(CBoneWeight* row) {
+    float sum = 0.0f;
+    for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) sum += row[slot].m_weight;
+    if (!(sum > 0.0f)) return;
+    for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) row[slot].m_weight /= sum;
+}
+
+// The palette position of every joint: an existing bone of that name (or
+// node id) keeps its place, a new one is appended with its inverse bind
+// matrix (when the skin has those and they are complete for this joint).
+std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, const CJointList& joints,
+                                 const std::vector<float>* inverseBind) {
+    CColladaIndex& index = document.Index();
+    ReservePaletteOrigin(model, document);
     std::vector<int64_t> positions;
-    positions.reserve(lists.m_jointNames.size());
-    for (size_t k = 0; k < lists.m_jointNames.size(); ++k) {
+    positions.reserve(joints.m_names.size());
+    for (size_t k = 0; k < joints.m_names.size(); ++k) {
         CText name;
-        AssignUtf8(name, lists.m_jointNames[k]);
-        int64_t existing = FindRecordIndexByText(model.m_bones, &CBone::m_name, name.View());
-        if (existing >= 0) {
-            positions.push_back(existing);
+        AssignUtf8(name, joints.m_names[k]);
+        CBone* known = nullptr;
+        if (joints.m_nodeIds) {
+            auto found = index.m_jointsByNodeId.find(joints.m_names[k]);
+            if (found != index.m_jointsByNodeId.end()) known = found->second;
+        } else {
+            auto found = index.m_jointsByName.find(name.View());
+            if (found != index.m_jointsByName.end()) known = found->second;
+        }
+        if (known != nullptr) {
+            positions.push_back(index.m_paletteSlots.at(known));
             continue;
         }
         std::unique_ptr<CBone> bone = NewRecord<CBone>(document);
         bone->m_name = name;
-        if (inverseBind && inverseBind->size() >= 16 * (k + 1))
+        if (inverseBind && inverseBind->size() >= 16 * (k + 1)) {
             std::copy_n(inverseBind->data() + 16 * k, 16, bone->m_invBindMatrix);
-        positions.push_back(model.m_bones->m_count);
-        model.m_bones->AppendPointer(bone.release());
+            index.m_skinBound.insert(bone.get());
+        }
+        const int64_t slot = model.m_bones->m_count;
+        positions.push_back(slot);
+        CBone* placed = bone.release();
+        model.m_bones->AppendPointer(placed);
+        index.m_paletteSlots.emplace(placed, slot);
+        if (joints.m_nodeIds) index.m_jointsByNodeId.emplace(joints.m_names[k], placed);
+        else if (!name.IsEmpty()) index.m_jointsByName.emplace(placed->m_name.View(), placed);
     }
     return positions;
 }
 
+struct CWeightInputs {
+    int64_t m_jointOffset = 0;
+    int64_t m_weightOffset = 1;
+    int64_t m_groupSize = 2;
+};
+
+CWeightInputs ReadWeightInputs(pugi::xml_node jointInput, pugi::xml_node weightInput) {
+    CWeightInputs inputs;
+    inputs.m_jointOffset = std::clamp<int64_t>(RequireIntAttribute(jointInput, "offset"), 0, 1 << 16);
+    inputs.m_weightOffset = std::clamp<int64_t>(RequireIntAttribute(weightInput, "offset"), 0, 1 << 16);
+    inputs.m_groupSize = std::max(inputs.m_jointOffset, inputs.m_weightOffset) + 1;
+    return inputs;
+}
+
+// The weights rows of the document's positions, from vcount and v.
+std::vector<CBoneWeight> PositionRows(const std::vector<int32_t>& influenceCounts, const std::vector<int32_t>& v,
+                                      int64_t rows, const CWeightInputs& inputs, const std::vector<int64_t>& bonePositions,
+                                      const std::vector<float>& weights) {
+    std::vector<CBoneWeight> table(static_cast<size_t>(rows * BONE_PAIRS_PER_ROW), CBoneWeight{0, 0});
+    // v holds groups (joint, weight index), vertex after vertex; what is
+    // missing or points outside its source is skipped.
+    size_t p = 0;
+    const size_t group = static_cast<size_t>(inputs.m_groupSize);
+    for (int64_t vertex = 0; vertex < rows && p + group <= v.size(); ++vertex) {
+        CBoneWeight* row = table.data() + vertex * BONE_PAIRS_PER_ROW;
+        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(vertex)] && p + group <= v.size(); ++i, p += group) {
+            int32_t joint = v[p + static_cast<size_t>(inputs.m_jointOffset)];
+            int32_t weightIndex = v[p + static_cast<size_t>(inputs.m_weightOffset)];
+            if (joint < 0 || static_cast<size_t>(joint) >= bonePositions.size()) continue;
+            if (weightIndex < 0 || static_cast<size_t>(weightIndex) >= weights.size()) continue;
+            InsertInfluence(row, static_cast<float>(bonePositions[static_cast<size_t>(joint)]),
+                            weights[static_cast<size_t>(weightIndex)]);
+        }
+        Renormalise(row);
+    }
+    return table;
+}
+
 void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin, CControllerLists& lists) {
-    CText geometryId;
-    AssignUtf8(geometryId, ReferencedId(RequireAttribute(skin, "source")));
-    CGeometry* geometry = FindRecordByText(model.m_geometries, &CGeometry::m_id, geometryId.View());
-    if (geometry == nullptr) return;
+    CColladaIndex& index = document.Index();
+    auto found = index.m_geometriesById.find(ReferencedId(RequireAttribute(skin, "source")));
+    if (found == index.m_geometriesById.end()) return;
+    CGeometryInfo& info = found->second;
+    CGeometry* geometry = info.m_geometry;
 
     std::string scratch;
     if (pugi::xml_node bindShape = BIND_SHAPE_MATRIX.SelectSingle(skin)) {
@@ -117,50 +210,47 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
     }
     ReadSources(skin, lists);
 
-    RequireAttribute(RequireSingle(skin, JOINTS_JOINT), "source");
+    std::string_view jointsJointId = ReferencedId(RequireAttribute(RequireSingle(skin, JOINTS_JOINT), "source"));
     std::string_view inverseBindId = ReferencedId(RequireAttribute(RequireSingle(skin, JOINTS_INVERSE_BIND), "source"));
     pugi::xml_node vertexWeights = RequireSingle(skin, VERTEX_WEIGHTS);
     int32_t rowCount = std::max(RequireIntAttribute(vertexWeights, "count"), 0);
     pugi::xml_node jointInput = RequireSingle(skin, WEIGHTS_JOINT);
-    RequireAttribute(jointInput, "source");
-    RequireAttribute(jointInput, "offset");
+    std::string_view weightsJointId = ReferencedId(RequireAttribute(jointInput, "source"));
     pugi::xml_node weightInput = RequireSingle(skin, WEIGHTS_WEIGHT);
     std::string_view weightId = ReferencedId(RequireAttribute(weightInput, "source"));
-    RequireAttribute(weightInput, "offset");
+    CWeightInputs inputs = ReadWeightInputs(jointInput, weightInput);
 
     std::vector<int32_t> influenceCounts;
     ParseIntList(ElementText(RequireSingle(skin, WEIGHTS_VCOUNT), scratch), INT64_MAX, influenceCounts);
-    // The table has a row per vertex the document describes: the stated count
-    // never sizes it beyond the vcount list (or the mesh's own vertices).
-    int64_t rows = std::min<int64_t>(rowCount, std::max<int64_t>(static_cast<int64_t>(influenceCounts.size()),
-                                                                  geometry->m_vertexCount));
+    // The table has a row per vertex of the geometry; a vertex takes the
+    // influences of the position it was made from.
+    const int64_t rows = geometry->m_vertexCount;
     document.Charge(rows * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
     delete[] geometry->m_weights;
     geometry->m_weights = rows > 0 ? new CBoneWeight[rows * BONE_PAIRS_PER_ROW]() : nullptr;
     geometry->m_weightCount = static_cast<int32_t>(rows);
+    info.m_skinned = true;
     if (influenceCounts.empty()) return;
 
     int64_t weightSource = lists.SourcePosition(weightId);
-    std::vector<int64_t> bonePositions = PlaceJoints(model, document, lists, lists.SourcePosition(inverseBindId));
+    int64_t inverseBindSource = lists.SourcePosition(inverseBindId);
+    const CJointList& joints = SkinJoints(lists, weightsJointId, jointsJointId);
+    std::vector<int64_t> bonePositions = PlaceJoints(
+        model, document, joints, inverseBindSource >= 0 ? &lists.m_floatLists[static_cast<size_t>(inverseBindSource)] : nullptr);
 
     std::vector<int32_t> v;
     ParseIntList(ElementText(RequireSingle(vertexWeights, WEIGHTS_V), scratch), INT64_MAX, v);
     if (weightSource < 0) throw CColladaStop("the skin's WEIGHT input names no source of the skin");
-    const std::vector<float>& weights = lists.m_floatLists[weightSource];
 
-    // v holds (joint, weight index) pairs, vertex after vertex; what is
-    // missing or points outside its source is skipped.
-    size_t p = 0;
-    const int64_t described = std::min<int64_t>(rows, static_cast<int64_t>(influenceCounts.size()));
-    for (int64_t vertex = 0; vertex < described && p + 1 < v.size(); ++vertex) {
-        CBoneWeight* row = geometry->m_weights + vertex * BONE_PAIRS_PER_ROW;
-        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(vertex)] && p + 1 < v.size(); ++i, p += 2) {
-            int32_t joint = v[p];
-            int32_t weightIndex = v[p + 1];
-            if (joint < 0 || static_cast<size_t>(joint) >= bonePositions.size()) continue;
-            if (weightIndex < 0 || static_cast<size_t>(weightIndex) >= weights.size()) continue;
-            InsertInfluence(row, static_cast<float>(bonePositions[static_cast<size_t>(joint)]), weights[static_cast<size_t>(weightIndex)]);
-        }
+    const int64_t described = std::min<int64_t>(rowCount, static_cast<int64_t>(influenceCounts.size()));
+    document.Charge(described * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
+    std::vector<CBoneWeight> byPosition = PositionRows(influenceCounts, v, described, inputs, bonePositions,
+                                                       lists.m_floatLists[static_cast<size_t>(weightSource)]);
+    for (int64_t vertex = 0; vertex < rows; ++vertex) {
+        int64_t position = info.m_positionOfVertex[static_cast<size_t>(vertex)];
+        if (position < 0 || position >= described) continue;
+        std::copy_n(byPosition.data() + position * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
+                    geometry->m_weights + vertex * BONE_PAIRS_PER_ROW);
     }
 }
 
@@ -169,6 +259,8 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
 bool ImportColladaControllers(CModelData& model, CColladaDocument& document, std::string& stopReason) {
     return RunStep(stopReason, [&] {
         for (const pugi::xpath_node& controller : CONTROLLERS.SelectNodes(document.Document())) {
+            std::string_view id;
+            if (FindAttribute(controller.node(), "id", id)) document.Index().m_controllersById.emplace(id, controller.node());
             CControllerLists lists;
             for (const pugi::xpath_node& skin : SKINS.SelectNodes(controller.node()))
                 ReadSkin(model, document, skin.node(), lists);

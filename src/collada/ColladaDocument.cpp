@@ -86,6 +86,12 @@ void CColladaDocument::Charge(int64_t bytes) {
     m_budget -= std::max<int64_t>(bytes, 0);
 }
 
+void CColladaDocument::Notice(const std::string& text) {
+    constexpr size_t MAX_NOTICES = 32;
+    if (m_notices.size() < MAX_NOTICES && std::find(m_notices.begin(), m_notices.end(), text) == m_notices.end())
+        m_notices.push_back(text);
+}
+
 std::string_view ElementText(pugi::xml_node element, std::string& scratch) {
     pugi::xml_node first = element.first_child();
     if (first && IsText(first) && !first.next_sibling()) return first.value();

@@ -25,6 +25,7 @@
 // Internal to src/collada; one thread per document.
 #pragma once
 
+#include "collada/ColladaIndex.h"
 #include "core/CText.h"
 
 #include <pugixml.hpp>
@@ -58,7 +59,16 @@ public:
     std::vector<float>& EmptyFloatScratch() { m_floatScratch.clear(); return m_floatScratch; }
     std::vector<int32_t>& EmptyIntScratch() { m_intScratch.clear(); return m_intScratch; }
 
+    // What the steps hand on to later steps (ids, instances).
+    CColladaIndex& Index() { return m_index; }
+    // Things the import left out or changed that a modder should hear of
+    // (each distinct text once, in the order they arose).
+    void Notice(const std::string& text);
+    const std::vector<std::string>& Notices() const { return m_notices; }
+
 private:
+    CColladaIndex m_index;
+    std::vector<std::string> m_notices;
     std::vector<float> m_floatScratch;
     std::vector<int32_t> m_intScratch;
     std::vector<char> m_buffer;  // the file; the document's texts live in it

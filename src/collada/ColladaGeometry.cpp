@@ -1,6 +1,12 @@
-// Geometries: every mesh of library_geometries into a CGeometry, its sources
-// into float arrays of pairs or triples, each polylist (or, without any,
-// each triangles element) into one CPolygonData with four index streams.
+// Geometries: every mesh of library_geometries into a CGeometry whose
+// vertices are the distinct corners of its triangles. A corner is its
+// position together with its normal, texture coordinate and colour, so two
+// faces that meet at a hard edge or a texture seam keep their own vertices.
+// Every polygon data of the geometry names the same four float arrays
+// (positions under the vertices id, normals, the lowest texture-coordinate
+// set, RGBA colours) and its four index streams are the same list of vertex
+// numbers, three per triangle.
+#include "collada/ColladaPrimitives.h"
 #include "collada/ColladaRecords.h"
 #include "collada/ColladaSteps.h"
 
@@ -14,154 +20,302 @@ const CPath GEOMETRIES("COLLADA/library_geometries/geometry");
 const CPath MESH("mesh");
 const CPath SOURCES("source");
 const CPath VERTICES("vertices");
-const CPath INPUT("input");
 const CPath INPUTS("input");
 const CPath FLOAT_ARRAY("float_array");
 const CPath ACCESSOR("technique_common/accessor");
-const CPath POLYLISTS("polylist");
-const CPath TRIANGLES("triangles");
-const CPath PRIMITIVE_INDICES("p");
 
-// The float array of one source, packed into tuples of `stride` floats (2 or
-// 3). An incomplete last tuple is dropped; any other stride, or no complete
-// tuple, leaves the array without values.
-void PackValues(CColladaDocument& document, CFloatArray& array, const std::vector<float>& values, int32_t stride) {
-    if (stride != 2 && stride != 3) return;
-    int64_t tuples = static_cast<int64_t>(values.size()) / stride;
-    if (tuples < 1) return;
-    document.Charge(tuples * stride * int64_t{sizeof(float)});
-    CArray* packed = CArray::Create(stride * int64_t{sizeof(float)});
-    packed->AppendRange(values.data(), tuples);
-    array.m_values->Destroy();
-    array.m_values = packed;
-}
+// A source's numbers and how many make one tuple.
+struct CSource {
+    std::string_view m_id;
+    std::vector<float> m_values;
+    int64_t m_stride = 0;
 
-struct CPositionSource {
-    std::string_view m_sourceId;    // what the vertices' first input names
-    std::string_view m_verticesId;  // the name the positions are stored under
+    int64_t TupleCount() const { return m_stride > 0 ? static_cast<int64_t>(m_values.size()) / m_stride : 0; }
 };
 
-void ReadSource(CColladaDocument& document, CGeometry& geometry, pugi::xml_node source, const CPositionSource& position) {
-    std::unique_ptr<CFloatArray> array = NewRecord<CFloatArray>(document);
-    std::string_view id = RequireAttribute(source, "id");
-    bool isPosition = id == position.m_sourceId;
-    AssignUtf8(array->m_id, isPosition ? position.m_verticesId : id);
+enum CAttribute { NORMAL, TEXCOORD, COLOR, ATTRIBUTE_COUNT };
+constexpr int ATTRIBUTE_WIDTH[ATTRIBUTE_COUNT] = {3, 2, 4};
 
-    pugi::xml_node floatArray = RequireSingle(source, FLOAT_ARRAY);
-    int32_t count = RequireIntAttribute(floatArray, "count");
-    if (count < 1) return;
-    pugi::xml_node accessor = RequireSingle(source, ACCESSOR);
-    std::string_view strideText;
-    // A missing stride reads as 0: such a source has no tuples and no vertices.
-    int32_t stride = FindAttribute(accessor, "stride", strideText) ? ParseIntText(strideText) : 0;
+// Where a corner finds one attribute: the source (-1 for none) and whether
+// the index comes from the corner's own input (an offset) or, for inputs of
+// <vertices>, from its position index.
+struct CAttributeInput {
+    int64_t m_source = -1;
+    int64_t m_offset = -1;  // -1: the position index
+};
 
-    std::string scratch;
-    std::vector<float>& values = document.EmptyFloatScratch();
-    ParseFloatList(ElementText(floatArray, scratch), count, values);
-    if (isPosition) geometry.m_vertexCount = stride > 0 ? static_cast<int32_t>(values.size() / stride) : 0;
-    PackValues(document, *array, values, stride);
-    geometry.m_floatArrays->AppendPointer(array.release());
-}
-
-// Offsets of the four streams within one corner; -1 for a stream without input.
 struct CCornerLayout {
-    int64_t m_vertex = -1;
-    int64_t m_normal = -1;
-    int64_t m_texcoord = -1;
-    int64_t m_color = -1;
-    int64_t m_largest = 0;
+    int64_t m_positionSource = -1;
+    int64_t m_vertexOffset = -1;
+    CAttributeInput m_attributes[ATTRIBUTE_COUNT];
+    int64_t m_groupSize = 1;
 };
 
-CCornerLayout ReadInputs(CColladaDocument& document, pugi::xml_node primitive, CPolygonData& polygons) {
+// One distinct corner: its position and the (source, index) of each attribute.
+struct CVertexKey {
+    int32_t m_position;
+    int32_t m_source[ATTRIBUTE_COUNT];
+    int32_t m_index[ATTRIBUTE_COUNT];
+    bool operator==(const CVertexKey&) const = default;
+};
+
+class CGeometryReader {
+public:
+    CGeometryReader(CColladaDocument& document, CGeometry& geometry, CGeometryInfo& info)
+        : m_document(document), m_geometry(geometry), m_info(info) {}
+
+    void Read(pugi::xml_node mesh);
+
+private:
+    void ReadSources(pugi::xml_node mesh);
+    int64_t SourceNamed(std::string_view id) const;
+    CCornerLayout ReadLayout(pugi::xml_node primitive, const CCornerLayout& vertexInputs) const;
+    CCornerLayout ReadVertexInputs(pugi::xml_node vertices) const;
+    void ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kind, const CCornerLayout& vertexInputs);
+    int32_t VertexFor(const CVertexKey& key);
+    void BuildArrays(std::string_view verticesId);
+
+    CColladaDocument& m_document;
+    CGeometry& m_geometry;
+    CGeometryInfo& m_info;
+    std::vector<CSource> m_sources;
+    std::vector<CVertexKey> m_vertices;
+    std::vector<int32_t> m_firstVertexAt;  // per position: its first vertex, or -1
+    std::vector<int32_t> m_nextVertex;     // per vertex: the next one of the same position, or -1
+    int64_t m_firstSourceOf[ATTRIBUTE_COUNT] = {-1, -1, -1};
+    std::vector<CPolygonData*> m_polygons;
+    int32_t m_positionSource = -1;
+};
+
+void CGeometryReader::ReadSources(pugi::xml_node mesh) {
+    std::string scratch;
+    for (const pugi::xpath_node& node : SOURCES.SelectNodes(mesh)) {
+        pugi::xml_node source = node.node();
+        CSource& read = m_sources.emplace_back();
+        read.m_id = RequireAttribute(source, "id");
+        pugi::xml_node floatArray = FLOAT_ARRAY.SelectSingle(source);
+        if (!floatArray) continue;  // a Name_array or IDREF_array source has no numbers for vertices
+        int32_t count = RequireIntAttribute(floatArray, "count");
+        if (count < 1) continue;
+        pugi::xml_node accessor = RequireSingle(source, ACCESSOR);
+        std::string_view strideText;
+        // A missing stride reads as 0: such a source has no tuples.
+        read.m_stride = FindAttribute(accessor, "stride", strideText) ? std::max(ParseIntText(strideText), 0) : 0;
+        ParseFloatList(ElementText(floatArray, scratch), count, read.m_values);
+        m_document.Charge(static_cast<int64_t>(read.m_values.size() * sizeof(float)));
+    }
+}
+
+int64_t CGeometryReader::SourceNamed(std::string_view id) const {
+    for (size_t i = 0; i < m_sources.size(); ++i)
+        if (m_sources[i].m_id == id) return static_cast<int64_t>(i);
+    return -1;
+}
+
+// The lowest texture-coordinate set wins (an absent set counts as 0; among
+// equal sets the first input).
+struct CTexcoordChoice {
+    int64_t m_set = INT64_MAX;
+    bool Better(pugi::xml_node input) {
+        std::string_view text;
+        int64_t set = FindAttribute(input, "set", text) ? ParseIntText(text) : 0;
+        if (set >= m_set) return false;
+        m_set = set;
+        return true;
+    }
+};
+
+CCornerLayout CGeometryReader::ReadVertexInputs(pugi::xml_node vertices) const {
     CCornerLayout layout;
-    for (const pugi::xpath_node& node : INPUTS.SelectNodes(primitive)) {
+    CTexcoordChoice texcoord;
+    bool first = true;
+    for (const pugi::xpath_node& node : INPUTS.SelectNodes(vertices)) {
         pugi::xml_node input = node.node();
-        std::string_view semantic = RequireAttribute(input, "semantic");
-        std::string_view source = ReferencedId(RequireAttribute(input, "source"));
-        int64_t offset = RequireIntAttribute(input, "offset");
-        if (semantic == "VERTEX") {
-            AssignUtf8(polygons.m_vertexSourceId, source);
-            layout.m_vertex = offset;
-        } else if (semantic == "NORMAL") {
-            AssignUtf8(polygons.m_normalSourceId, source);
-            layout.m_normal = offset;
-        } else if (semantic == "TEXCOORD") {
-            CText id;
-            AssignUtf8(id, source);
-            // The list of ids is made with room for a hundred of them.
-            constexpr int64_t FIRST_ID_ROOM = 101;
-            document.Charge((polygons.TexcoordSourceCount() == 0 ? FIRST_ID_ROOM : 1) * int64_t{sizeof(CText)});
-            polygons.AppendTexcoordSourceId(id);
-            layout.m_texcoord = offset;  // the last set feeds the index stream
-        } else if (semantic == "COLOR") {
-            AssignUtf8(polygons.m_colorSourceId, source);
-            layout.m_color = offset;
-        }
-        layout.m_largest = std::max(layout.m_largest, offset);
+        std::string_view semantic;
+        FindAttribute(input, "semantic", semantic);
+        int64_t source = SourceNamed(ReferencedId(RequireAttribute(input, "source")));
+        // The first input gives the positions whatever its semantic says.
+        if (first) layout.m_positionSource = source;
+        else if (semantic == "NORMAL") layout.m_attributes[NORMAL].m_source = source;
+        else if (semantic == "TEXCOORD" && texcoord.Better(input)) layout.m_attributes[TEXCOORD].m_source = source;
+        else if (semantic == "COLOR") layout.m_attributes[COLOR].m_source = source;
+        first = false;
     }
     return layout;
 }
 
-// Splits the index list into corners of largest offset + 1 indices; an
-// incomplete last corner is dropped, so the streams always run in step.
-void SplitCorners(CColladaDocument& document, const std::vector<int32_t>& indices, const CCornerLayout& layout,
-                  CPolygonData& polygons) {
-    const int64_t stride = layout.m_largest + 1;
-    const int64_t corners = static_cast<int64_t>(indices.size()) / stride;
-    if (corners < 1) return;
-    struct CStream {
-        int64_t m_offset;
-        CArray* m_out;
-    };
-    const CStream streams[] = {{layout.m_vertex, polygons.m_vertexIndices},
-                               {layout.m_normal, polygons.m_normalIndices},
-                               {layout.m_texcoord, polygons.m_texcoordIndices},
-                               {layout.m_color, polygons.m_colorIndices}};
-    for (const CStream& stream : streams) {
-        if (stream.m_offset < 0) continue;
-        document.Charge(corners * int64_t{sizeof(int32_t)});
-        stream.m_out->AppendRange(nullptr, corners);
-        int32_t* out = reinterpret_cast<int32_t*>(stream.m_out->Get(stream.m_out->m_count - corners));
-        const int32_t* in = indices.data() + stream.m_offset;
-        for (int64_t corner = 0; corner < corners; ++corner) out[corner] = in[corner * stride];
+CCornerLayout CGeometryReader::ReadLayout(pugi::xml_node primitive, const CCornerLayout& vertexInputs) const {
+    CCornerLayout layout = vertexInputs;
+    CTexcoordChoice texcoord;
+    int64_t largest = 0;
+    for (const pugi::xpath_node& node : INPUTS.SelectNodes(primitive)) {
+        pugi::xml_node input = node.node();
+        std::string_view semantic = RequireAttribute(input, "semantic");
+        std::string_view sourceId = ReferencedId(RequireAttribute(input, "source"));
+        // A negative offset names no index: such an input feeds nothing. A huge
+        // one makes corners longer than any list: none is complete.
+        int64_t offset = std::min<int64_t>(RequireIntAttribute(input, "offset"), 1 << 16);
+        if (offset < 0) continue;
+        largest = std::max(largest, offset);
+        CAttributeInput own{SourceNamed(sourceId), offset};
+        if (semantic == "VERTEX") layout.m_vertexOffset = offset;
+        else if (semantic == "NORMAL") layout.m_attributes[NORMAL] = own;
+        else if (semantic == "TEXCOORD" && texcoord.Better(input)) layout.m_attributes[TEXCOORD] = own;
+        else if (semantic == "COLOR") layout.m_attributes[COLOR] = own;
+    }
+    layout.m_groupSize = largest + 1;
+    return layout;
+}
+
+int32_t CGeometryReader::VertexFor(const CVertexKey& key) {
+    for (int32_t v = m_firstVertexAt[static_cast<size_t>(key.m_position)]; v >= 0; v = m_nextVertex[static_cast<size_t>(v)])
+        if (m_vertices[static_cast<size_t>(v)] == key) return v;
+    int32_t added = static_cast<int32_t>(m_vertices.size());
+    m_vertices.push_back(key);
+    m_nextVertex.push_back(m_firstVertexAt[static_cast<size_t>(key.m_position)]);
+    m_firstVertexAt[static_cast<size_t>(key.m_position)] = added;
+    return added;
+}
+
+void CGeometryReader::ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kind, const CCornerLayout& vertexInputs) {
+    std::unique_ptr<CPolygonData> polygons = NewRecord<CPolygonData>(m_document);
+    std::string_view material;
+    if (FindAttribute(primitive, "material", material)) AssignUtf8(polygons->m_materialId, material);
+    CCornerLayout layout = ReadLayout(primitive, vertexInputs);
+    std::vector<int32_t>& indices = m_document.EmptyIntScratch();
+    std::vector<int64_t> corners;
+    TriangulatePrimitive(m_document, primitive, kind, layout.m_groupSize, indices, corners);
+
+    const int64_t positions = layout.m_positionSource >= 0 ? m_sources[layout.m_positionSource].TupleCount() : 0;
+    std::vector<int32_t> triangle(3);
+    std::vector<int32_t> vertexNumbers;
+    vertexNumbers.reserve(corners.size());
+    for (size_t t = 0; t + 2 < corners.size() && layout.m_vertexOffset >= 0; t += 3) {
+        bool whole = true;
+        CVertexKey keys[3];
+        for (int c = 0; c < 3; ++c) {
+            const int32_t* group = indices.data() + corners[t + c] * layout.m_groupSize;
+            CVertexKey& key = keys[c];
+            key.m_position = group[layout.m_vertexOffset];
+            // A triangle with a corner that names no position cannot be drawn.
+            whole = whole && key.m_position >= 0 && key.m_position < positions;
+            for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
+                const CAttributeInput& input = layout.m_attributes[a];
+                key.m_source[a] = static_cast<int32_t>(input.m_source);
+                key.m_index[a] = input.m_source < 0 ? -1 : input.m_offset < 0 ? key.m_position : group[input.m_offset];
+                if (input.m_source >= 0 && m_firstSourceOf[a] < 0) m_firstSourceOf[a] = input.m_source;
+            }
+        }
+        if (!whole) continue;
+        for (const CVertexKey& key : keys) vertexNumbers.push_back(VertexFor(key));
+    }
+    m_document.Charge(static_cast<int64_t>(vertexNumbers.size() * sizeof(int32_t)));
+    polygons->m_vertexIndices->AppendRange(vertexNumbers.data(), static_cast<int64_t>(vertexNumbers.size()));
+    m_polygons.push_back(polygons.get());
+    m_geometry.m_polygons->AppendPointer(polygons.release());
+}
+
+// The tuple `index` of a source, `width` floats: missing components are 0
+// (a colour's alpha 1), a missing tuple all 0.
+void CopyTuple(const std::vector<CSource>& sources, int32_t source, int32_t index, int width, float* out) {
+    std::fill(out, out + width, 0.0f);
+    if (width == 4) out[3] = 1.0f;
+    if (source < 0) return;
+    const CSource& from = sources[static_cast<size_t>(source)];
+    if (index < 0 || index >= from.TupleCount()) return;
+    const float* tuple = from.m_values.data() + index * from.m_stride;
+    std::copy_n(tuple, std::min<int64_t>(width, from.m_stride), out);
+}
+
+CFloatArray* NewArray(CColladaDocument& document, std::string_view id, int width, int64_t tuples) {
+    std::unique_ptr<CFloatArray> array = NewRecord<CFloatArray>(document);
+    AssignUtf8(array->m_id, id);
+    document.Charge(tuples * width * int64_t{sizeof(float)});
+    array->m_values->Destroy();
+    array->m_values = CArray::Create(width * int64_t{sizeof(float)});
+    array->m_values->AppendRange(nullptr, tuples);
+    return array.release();
+}
+
+void CGeometryReader::BuildArrays(std::string_view verticesId) {
+    const int64_t count = static_cast<int64_t>(m_vertices.size());
+    m_geometry.m_vertexCount = static_cast<int32_t>(count);
+    m_info.m_positionOfVertex.resize(m_vertices.size());
+    for (size_t v = 0; v < m_vertices.size(); ++v) m_info.m_positionOfVertex[v] = m_vertices[v].m_position;
+    if (count == 0) return;
+
+    CFloatArray* positions = NewArray(m_document, verticesId, 3, count);
+    m_geometry.m_floatArrays->AppendPointer(positions);
+    CFloatArray* attributes[ATTRIBUTE_COUNT] = {};
+    for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
+        if (m_firstSourceOf[a] < 0) continue;
+        attributes[a] = NewArray(m_document, m_sources[static_cast<size_t>(m_firstSourceOf[a])].m_id, ATTRIBUTE_WIDTH[a], count);
+        m_geometry.m_floatArrays->AppendPointer(attributes[a]);
+    }
+    for (int64_t v = 0; v < count; ++v) {
+        const CVertexKey& key = m_vertices[static_cast<size_t>(v)];
+        CopyTuple(m_sources, m_positionSource, key.m_position, 3, reinterpret_cast<float*>(positions->m_values->Get(v)));
+        for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
+            if (attributes[a] != nullptr)
+                CopyTuple(m_sources, key.m_source[a], key.m_index[a], ATTRIBUTE_WIDTH[a],
+                          reinterpret_cast<float*>(attributes[a]->m_values->Get(v)));
+    }
+    for (CPolygonData* polygons : m_polygons) {
+        AssignUtf8(polygons->m_vertexSourceId, verticesId);
+        CArray* streams[ATTRIBUTE_COUNT] = {polygons->m_normalIndices, polygons->m_texcoordIndices, polygons->m_colorIndices};
+        for (int a = 0; a < ATTRIBUTE_COUNT; ++a) {
+            if (attributes[a] == nullptr) continue;
+            m_document.Charge(polygons->m_vertexIndices->m_count * int64_t{sizeof(int32_t)});
+            streams[a]->AppendRange(polygons->m_vertexIndices->m_data, polygons->m_vertexIndices->m_count);
+        }
+        if (attributes[NORMAL] != nullptr) polygons->m_normalSourceId = attributes[NORMAL]->m_id;
+        if (attributes[COLOR] != nullptr) polygons->m_colorSourceId = attributes[COLOR]->m_id;
+        if (attributes[TEXCOORD] != nullptr) {
+            constexpr int64_t FIRST_ID_ROOM = 101;  // the list of ids is made with room for a hundred
+            m_document.Charge(FIRST_ID_ROOM * int64_t{sizeof(CText)});
+            polygons->AppendTexcoordSourceId(attributes[TEXCOORD]->m_id);
+        }
     }
 }
 
-void ReadPrimitive(CColladaDocument& document, CGeometry& geometry, pugi::xml_node primitive) {
-    std::unique_ptr<CPolygonData> polygons = NewRecord<CPolygonData>(document);
-    std::string_view material;
-    if (FindAttribute(primitive, "material", material)) AssignUtf8(polygons->m_materialId, material);
-    CCornerLayout layout = ReadInputs(document, primitive, *polygons);
-    RequireAttribute(primitive, "count");
-    std::string scratch;
-    std::vector<int32_t>& indices = document.EmptyIntScratch();
-    ParseIntList(ElementText(RequireSingle(primitive, PRIMITIVE_INDICES), scratch), INT64_MAX, indices);
-    SplitCorners(document, indices, layout, *polygons);
-    geometry.m_polygons->AppendPointer(polygons.release());
-}
-
-void ReadGeometry(CModelData& model, CColladaDocument& document, pugi::xml_node element) {
-    std::unique_ptr<CGeometry> geometry = NewRecord<CGeometry>(document);
-    AssignUtf8(geometry->m_id, RequireAttribute(element, "id"));
-    pugi::xml_node mesh = RequireSingle(element, MESH);
-    pugi::xpath_node_set sources = SOURCES.SelectNodes(mesh);
+void CGeometryReader::Read(pugi::xml_node mesh) {
+    ReadSources(mesh);
     pugi::xml_node vertices = RequireSingle(mesh, VERTICES);
-    pugi::xml_node positionInput = RequireSingle(vertices, INPUT);
-    CPositionSource position{ReferencedId(RequireAttribute(positionInput, "source")), RequireAttribute(vertices, "id")};
-    for (const pugi::xpath_node& source : sources) ReadSource(document, *geometry, source.node(), position);
-
-    pugi::xpath_node_set primitives = POLYLISTS.SelectNodes(mesh);
-    if (primitives.empty()) primitives = TRIANGLES.SelectNodes(mesh);
-    for (const pugi::xpath_node& primitive : primitives) ReadPrimitive(document, *geometry, primitive.node());
-    model.m_geometries->AppendPointer(geometry.release());
+    RequireAttribute(RequireSingle(vertices, INPUTS), "source");
+    CCornerLayout vertexInputs = ReadVertexInputs(vertices);
+    m_positionSource = static_cast<int32_t>(vertexInputs.m_positionSource);
+    if (vertexInputs.m_positionSource >= 0) {
+        const int64_t positions = m_sources[static_cast<size_t>(vertexInputs.m_positionSource)].TupleCount();
+        m_document.Charge(positions * int64_t{sizeof(int32_t)});
+        m_firstVertexAt.assign(static_cast<size_t>(positions), -1);
+    }
+    for (pugi::xml_node child : mesh.children()) {
+        CPrimitiveKind kind = PrimitiveKind(child.name());
+        if (kind == CPrimitiveKind::None) continue;
+        if (kind == CPrimitiveKind::Lines) {
+            m_document.Notice(std::string("<") + child.name() + "> skipped: only surfaces are drawn");
+            continue;
+        }
+        ReadPrimitive(child, kind, vertexInputs);
+    }
+    BuildArrays(RequireAttribute(vertices, "id"));
 }
 
 }  // namespace
 
 bool ImportColladaGeometries(CModelData& model, CColladaDocument& document, std::string& stopReason) {
     return RunStep(stopReason, [&] {
-        for (const pugi::xpath_node& geometry : GEOMETRIES.SelectNodes(document.Document()))
-            ReadGeometry(model, document, geometry.node());
+        for (const pugi::xpath_node& element : GEOMETRIES.SelectNodes(document.Document())) {
+            std::unique_ptr<CGeometry> geometry = NewRecord<CGeometry>(document);
+            std::string_view id = RequireAttribute(element.node(), "id");
+            AssignUtf8(geometry->m_id, id);
+            pugi::xml_node mesh = RequireSingle(element.node(), MESH);
+            CGeometryInfo info;
+            info.m_geometry = geometry.get();
+            CGeometryReader(document, *geometry, info).Read(mesh);
+            model.m_geometries->AppendPointer(geometry.release());
+            document.Index().m_geometriesById.emplace(id, std::move(info));
+        }
     });
 }
 

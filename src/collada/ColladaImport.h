@@ -6,18 +6,26 @@
 // name (relative to the current directory; the model loader makes the model
 // file's folder current first, as it does for .mdl files). The importer fills
 // m_modelId from the file name ("mabu1.43a.dae" gives "mabu1.43a") and the
-// collections in six steps: images (textures), materials, geometries, skin
-// controllers (weights and palette bones), the node hierarchy (the bone tree)
-// and the animations (one clip, "ColladaAnim_001", appended even when it has
-// no tracks). m_colliderFilePath stays empty. Clips from .ani files may be
-// appended afterwards as for any model.
+// collections in seven steps: images (textures), materials, geometries, skin
+// controllers (weights and palette bones), the node hierarchy (the bone tree,
+// and the placing of the meshes the nodes instance), the animations (one clip
+// per <animation_clip>, else one "ColladaAnim_001", appended even when it has
+// no tracks) and the conversion of units and axes. m_colliderFilePath stays
+// empty. Clips from .ani files may be appended afterwards as for any model.
 //
-// What is read: the 1.4-style subset of COLLADA: images, the diffuse texture
-// or colour of phong and lambert effects, triangulated meshes (polylist or
-// triangles), skin controllers, node trees with a matrix transform of sid
-// "transform", and baked matrix animations. Everything else is ignored;
-// numbers are used as written (no unit or up-axis conversion), matrices in the
-// order the file lists them.
+// What is read: images (URIs decoded), the diffuse texture (white base
+// colour) or colour of phong and lambert effects (a missing material is
+// grey); meshes of triangles, polylists, polygons (holes ignored), triangle
+// strips and fans, as triangles whose corners keep their own normal, lowest
+// texture-coordinate set and RGBA colour; skin controllers (Name_array or
+// IDREF_array joints, at most eight influences renormalised, palette position
+// 0 reserved: see ColladaScene.h); node trees with their transform elements,
+// <instance_node> and library_nodes, and the meshes placed by
+// <instance_geometry> (baked into the world) and <instance_controller>, with
+// their <bind_material>; animations of matrices or of translate / rotate /
+// scale elements, of joints and of plain nodes. <unit> and <up_axis> are
+// converted into the engine's world (metres, Z up). Lines, line strips and
+// everything else are ignored; `report.m_notices` says what was left out.
 //
 // Results: false when the file cannot be read or is not XML, or when there is
 // no model (the model is left as it was). Otherwise the identifier is set and the steps run in
@@ -36,6 +44,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace collada {
 
@@ -43,6 +52,7 @@ struct CColladaReport {
     bool m_loaded = false;    // the document was read and parsed
     bool m_complete = false;  // all six steps ran to their end
     std::string m_problem;    // why not, for people (UTF-8)
+    std::vector<std::string> m_notices;  // what was left out or changed, for people (UTF-8)
 };
 
 // True when the document was read and all six steps ran.

@@ -1,8 +1,11 @@
-// Images and materials: library_images into CTexture records, library_materials
-// (through each material's effect) into CMaterial records with the diffuse
-// texture or colour of a phong or lambert technique of profile_COMMON.
+// Images and materials: library_images into CTexture records (file names
+// URI-decoded), library_materials (through each material's effect) into
+// CMaterial records with the diffuse texture or colour of a phong or lambert
+// technique of profile_COMMON. A diffuse texture gives a white base colour,
+// so that the texture shows as it is.
 #include "collada/ColladaRecords.h"
 #include "collada/ColladaSteps.h"
+#include "collada/ColladaUri.h"
 
 namespace collada {
 namespace {
@@ -18,6 +21,7 @@ const CPath PHONG_COLOR("profile_COMMON/technique/phong/diffuse/color");
 const CPath LAMBERT_COLOR("profile_COMMON/technique/lambert/diffuse/color");
 const CPath NEW_PARAMS("profile_COMMON/newparam");
 const CPath SAMPLER_SOURCE("sampler2D/source");
+const CPath SAMPLER_IMAGE("sampler2D/instance_image");
 const CPath SURFACE_IMAGE("surface/init_from");
 
 pugi::xml_node FirstOf(pugi::xml_node context, const CPath& preferred, const CPath& fallback) {
@@ -36,17 +40,33 @@ pugi::xml_node ParamElement(pugi::xml_node effect, std::string_view sid, const C
     return pugi::xml_node();
 }
 
-// texture -> sampler newparam -> surface newparam -> the image id.
-void ReadDiffuseTexture(pugi::xml_node effect, CMaterial& material) {
+// The image id a diffuse texture samples: texture -> sampler newparam ->
+// surface newparam -> image id (COLLADA 1.4), the sampler's instance_image
+// (1.5), or, as some exporters write it, the image id itself.
+std::string_view DiffuseImageId(pugi::xml_node effect, std::string_view samplerSid, const CColladaIndex& index,
+                                std::string& scratch) {
+    if (pugi::xml_node source = ParamElement(effect, samplerSid, SAMPLER_SOURCE)) {
+        std::string surfaceSid(TrimmedText(source, scratch));
+        if (pugi::xml_node image = ParamElement(effect, surfaceSid, SURFACE_IMAGE)) return TrimmedText(image, scratch);
+    }
+    if (pugi::xml_node instance = ParamElement(effect, samplerSid, SAMPLER_IMAGE)) {
+        std::string_view url;
+        if (FindAttribute(instance, "url", url)) return ReferencedId(url);
+    }
+    if (index.m_imagesById.count(samplerSid) != 0) return samplerSid;
+    return std::string_view();
+}
+
+void ReadDiffuseTexture(pugi::xml_node effect, const CColladaIndex& index, CMaterial& material) {
     pugi::xml_node texture = FirstOf(effect, PHONG_TEXTURE, LAMBERT_TEXTURE);
     if (!texture) return;
     std::string_view samplerSid = RequireAttribute(texture, "texture");
-    pugi::xml_node source = ParamElement(effect, samplerSid, SAMPLER_SOURCE);
-    if (!source) return;
     std::string scratch;
-    std::string surfaceSid(TrimmedText(source, scratch));
-    pugi::xml_node image = ParamElement(effect, surfaceSid, SURFACE_IMAGE);
-    if (image) AssignUtf8(material.m_textureName, TrimmedText(image, scratch));
+    std::string_view imageId = DiffuseImageId(effect, samplerSid, index, scratch);
+    if (imageId.empty()) return;
+    AssignUtf8(material.m_textureName, imageId);
+    // The shaders multiply the texel by the material colour: white shows the texture as painted.
+    for (float& component : material.m_diffuse) component = 1.0f;
 }
 
 void ReadDiffuseColor(pugi::xml_node effect, CMaterial& material) {
@@ -63,10 +83,14 @@ void ReadDiffuseColor(pugi::xml_node effect, CMaterial& material) {
 bool ImportColladaImages(CModelData& model, CColladaDocument& document, std::string& stopReason) {
     return RunStep(stopReason, [&] {
         std::string scratch;
+        CColladaIndex& index = document.Index();
         for (const pugi::xpath_node& image : IMAGES.SelectNodes(document.Document())) {
             std::unique_ptr<CTexture> texture = NewRecord<CTexture>(document);
-            AssignUtf8(texture->m_id, RequireAttribute(image.node(), "id"));
-            AssignUtf8(texture->m_fileName, TrimmedText(RequireSingle(image.node(), IMAGE_FILE), scratch));
+            std::string_view id = RequireAttribute(image.node(), "id");
+            AssignUtf8(texture->m_id, id);
+            std::string_view uri = TrimmedText(RequireSingle(image.node(), IMAGE_FILE), scratch);
+            AssignUtf8(texture->m_fileName, DecodeImageUri(uri));
+            index.m_imagesById.emplace(id, image.node());
             model.m_textures->AppendPointer(texture.release());
         }
     });
@@ -74,19 +98,28 @@ bool ImportColladaImages(CModelData& model, CColladaDocument& document, std::str
 
 bool ImportColladaMaterials(CModelData& model, CColladaDocument& document, std::string& stopReason) {
     return RunStep(stopReason, [&] {
-        pugi::xpath_node_set effects = EFFECTS.SelectNodes(document.Document());
+        CColladaIndex& index = document.Index();
+        // Every effect by id, in document order: a material reads all effects
+        // of its id, and a later one overwrites what an earlier one set.
+        std::unordered_map<std::string_view, std::vector<pugi::xml_node>> effectsById;
+        for (const pugi::xpath_node& effect : EFFECTS.SelectNodes(document.Document())) {
+            std::string_view id;
+            if (FindAttribute(effect.node(), "id", id)) effectsById[id].push_back(effect.node());
+        }
         for (const pugi::xpath_node& element : MATERIALS.SelectNodes(document.Document())) {
             std::unique_ptr<CMaterial> material = NewRecord<CMaterial>(document);
-            AssignUtf8(material->m_name, RequireAttribute(element.node(), "id"));
+            std::string_view id = RequireAttribute(element.node(), "id");
+            AssignUtf8(material->m_name, id);
             pugi::xml_node instanceEffect = RequireSingle(element.node(), INSTANCE_EFFECT);
             std::string_view effectId = ReferencedId(RequireAttribute(instanceEffect, "url"));
-            // Every effect with that id, in order; a later one overwrites what an earlier one set.
-            for (const pugi::xpath_node& effect : effects) {
-                std::string_view id;
-                if (!FindAttribute(effect.node(), "id", id) || id != effectId) continue;
-                ReadDiffuseTexture(effect.node(), *material);
-                ReadDiffuseColor(effect.node(), *material);
+            auto effects = effectsById.find(effectId);
+            if (effects != effectsById.end()) {
+                for (pugi::xml_node effect : effects->second) {
+                    ReadDiffuseTexture(effect, index, *material);
+                    ReadDiffuseColor(effect, *material);
+                }
             }
+            index.m_materialsById.emplace(id, static_cast<size_t>(model.m_materials->m_count));
             model.m_materials->AppendPointer(material.release());
         }
     });

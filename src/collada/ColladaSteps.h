@@ -24,6 +24,8 @@ bool ImportColladaGeometries(CModelData& model, CColladaDocument& document, std:
 bool ImportColladaControllers(CModelData& model, CColladaDocument& document, std::string& stopReason);
 bool ImportColladaNodes(CModelData& model, CColladaDocument& document, std::string& stopReason);
 bool ImportColladaAnimations(CModelData& model, CColladaDocument& document, std::string& stopReason);
+// Last: the document's unit and up axis converted into the engine's world (Z up, metres).
+bool ImportColladaUnits(CModelData& model, CColladaDocument& document, std::string& stopReason);
 
 // Runs `body`; false with the reason when it stops the import.
 template <class TBody> bool RunStep(std::string& stopReason, TBody&& body) {

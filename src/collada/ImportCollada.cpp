@@ -31,11 +31,13 @@ bool ImportCollada(CModelData* model, std::u16string_view fileName, CColladaRepo
 
     using CStep = bool (*)(CModelData&, CColladaDocument&, std::string&);
     static constexpr CStep STEPS[] = {ImportColladaImages,      ImportColladaMaterials, ImportColladaGeometries,
-                                      ImportColladaControllers, ImportColladaNodes,     ImportColladaAnimations};
+                                      ImportColladaControllers, ImportColladaNodes,     ImportColladaAnimations, ImportColladaUnits};
+    bool complete = true;
     for (CStep step : STEPS)
-        if (!step(*model, document, result.m_problem)) return false;
-    result.m_complete = true;
-    return true;
+        if (!(complete = step(*model, document, result.m_problem))) break;
+    result.m_notices = document.Notices();
+    result.m_complete = complete;
+    return complete;
 }
 
 }  // namespace collada

@@ -2,9 +2,11 @@
 
 #include "platform/encoding.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace platform::fs {
@@ -20,15 +22,36 @@ std::string NativePath(std::u16string_view path) {
     return native;
 }
 
-CFile OpenForRead(std::u16string_view path) {
-    std::string native = NativePath(path);
+namespace {
+
+// Opens without blocking (a FIFO with no writer, a device that waits), then
+// keeps the descriptor only when it is a regular file: names come from data
+// files, and a device or FIFO would hang or flood the loader.
+CFile OpenRegular(const std::string& native, int access, const char* mode) {
+    int fd = ::open(native.c_str(), access | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    // Opening a directory "succeeds" on Linux and then fails on every read.
-    if (::stat(native.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
-    return CFile(std::fopen(native.c_str(), "rb"));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // Directories are common misses (a path without a file name) and stay quiet.
+        if (!S_ISDIR(info.st_mode)) std::fprintf(stderr, "%s: not a regular file; not opened\n", native.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if ((access & O_ACCMODE) != O_RDONLY && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) ::close(fd);
+    return CFile(file);
 }
 
-CFile OpenForWrite(std::u16string_view path) { return CFile(std::fopen(NativePath(path).c_str(), "wb")); }
+}  // namespace
+
+CFile OpenForRead(std::u16string_view path) { return OpenRegular(NativePath(path), O_RDONLY, "rb"); }
+
+CFile OpenForWrite(std::u16string_view path) { return OpenRegular(NativePath(path), O_WRONLY | O_CREAT, "wb"); }
 
 std::u16string GetCurrentDir() {
     std::vector<char> buffer(4096);

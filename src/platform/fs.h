@@ -24,7 +24,8 @@ using CFile = std::unique_ptr<std::FILE, CFileCloser>;
 std::string NativePath(std::u16string_view path);
 
 // Opens for binary reading / truncating writing; null when that fails
-// (missing file, a directory, no permission).
+// (missing file, a directory, no permission). Only regular files are opened:
+// a device or a FIFO is refused (with a line on stderr), never waited on.
 CFile OpenForRead(std::u16string_view path);
 CFile OpenForWrite(std::u16string_view path);
 

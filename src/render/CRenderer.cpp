@@ -2,6 +2,9 @@
 
 #include "render/CSkinnedVertex.h"
 
+#include "platform/encoding.h"
+#include "platform/fs.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -65,13 +68,12 @@ const CPipelineRow PIPELINE_ROWS[CRenderer::PIPELINE_COUNT] = {
 // The whole file as SPIR-V words; empty when it is missing or not whole words.
 std::vector<std::uint32_t> ReadShaderFile(const char* path) {
     std::vector<std::uint32_t> words;
-    std::FILE* file = std::fopen(path, "rb");
+    platform::fs::CFile file = platform::fs::OpenForRead(platform::encoding::Utf8ToUtf16(path));
     if (!file) return words;
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     if (bytes.size() % 4 != 0) return words;
     words.resize(bytes.size() / 4);
     if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
@@ -89,6 +91,7 @@ CRenderer::~CRenderer() {
     m_readback.reset();
     m_plainTexture.reset();
     m_constantRing.reset();
+    m_ringChunks.clear();
     m_quadBuffer.reset();
     m_frameConstantBuffer.reset();
     m_colorTarget.reset();
@@ -249,10 +252,20 @@ std::uint8_t* CRenderer::BindConstants(ConstantRegister reg, std::size_t size) {
     if (!m_inFrame || !m_constantRing) return nullptr;
     std::size_t alignment = m_device->Info().m_uniformAlignment;
     std::size_t offset = (m_ringUsed + alignment - 1) / alignment * alignment;
-    if (offset + size > m_constantRing->Size()) return nullptr;
+    if (offset + size > RingChunk().Size()) {
+        // This chunk is full: the frame goes on in the next (made on first need).
+        if (size > CONSTANT_RING_BYTES) return nullptr;
+        if (m_ringChunk == m_ringChunks.size()) {
+            std::unique_ptr<gpu::CBuffer> chunk = m_device->CreateBuffer(CONSTANT_RING_BYTES, gpu::BufferUse::Uniform);
+            if (!chunk) return nullptr;
+            m_ringChunks.push_back(std::move(chunk));
+        }
+        ++m_ringChunk;
+        offset = 0;
+    }
     m_ringUsed = offset + size;
-    m_commandList->SetUniform(static_cast<int>(reg), *m_constantRing, offset, size);
-    return m_constantRing->Mapped() + offset;
+    m_commandList->SetUniform(static_cast<int>(reg), RingChunk(), offset, size);
+    return RingChunk().Mapped() + offset;
 }
 
 void CRenderer::BindTexture(TextureRegister reg, std::uint64_t slot) {

@@ -27,7 +27,10 @@
 // files (shader/vs1.spv .. shader/ps6.spv, read from the current directory)
 // and the six pipelines, plus a per-frame ring from which every draw takes
 // its own constant regions, so that no later write changes what an earlier
-// draw reads. Nothing is allocated per frame.
+// draw reads. The ring is a chain of 16 MiB chunks: a frame that fills one
+// goes on in the next, made the first time a frame needs it and kept for the
+// frames after, so no draw is ever left out for want of constant space.
+// Nothing else is allocated per frame.
 //
 // Failure: without a usable device every call does nothing and the view
 // stays black; a missing or corrupt shader file leaves its pipeline out, the
@@ -158,6 +161,8 @@ public:
     void DrawIndexed(const platform::gpu::CBuffer& indices);
 
 private:
+    // The ring chunk in use this frame.
+    platform::gpu::CBuffer& RingChunk() { return m_ringChunk == 0 ? *m_constantRing : *m_ringChunks[m_ringChunk - 1]; }
     friend struct CRendererProbe;  // the GPU tests read targets, slots and blocks
 
     void CreateTargets();
@@ -206,8 +211,10 @@ private:
     // values, which the composite would leave without effect): index
     // characters drawn + 2 x overlay drawn; index 3 is m_pipelines[1] itself.
     std::array<std::unique_ptr<platform::gpu::CPipeline>, 3> m_compositeVariants;
-    std::unique_ptr<platform::gpu::CBuffer> m_constantRing;
-    std::size_t m_ringUsed = 0;
+    std::unique_ptr<platform::gpu::CBuffer> m_constantRing;  // the ring's first chunk
+    std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_ringChunks;  // the further chunks, as frames needed them
+    std::size_t m_ringChunk = 0;  // the chunk in use this frame: 0 the first, k m_ringChunks[k - 1]
+    std::size_t m_ringUsed = 0;   // bytes of it taken this frame
     std::unique_ptr<platform::gpu::CBuffer> m_readback;
     std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;

@@ -52,6 +52,7 @@ void CRenderer::BeginFrame() {
     if (!HasDevice() || m_inFrame) return;
     m_commandList->Begin();
     m_inFrame = true;
+    m_ringChunk = 0;
     m_ringUsed = 0;
     m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = m_overlayDrawn = false;
     m_commandList->Timestamp(0);

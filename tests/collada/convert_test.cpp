@@ -74,8 +74,8 @@ TEST(QuellaretConvert, SkinnedAnimatedModelReadsBackTheSameAndPosesTheSame) {
     for (int64_t frameCounter : {18, 37, 49}) {  // 0.36 s, 0.74 s, 0.98 s into the clip
         SCOPED_TRACE(frameCounter);
         std::vector<CMatrix> expected = PaletteAt(imported, frameCounter);
-        ASSERT_EQ(expected.size(), 2u);
-        EXPECT_NE(expected[0].m_elements[12], 0.0f);  // the clip really moves the bone
+        ASSERT_EQ(expected.size(), 3u);  // the reserved origin and the two joints
+        EXPECT_NE(expected[1].m_elements[12], 0.0f);  // the clip really moves the first joint
         EXPECT_TRUE(SameMatrices(expected, PaletteAt(converted, frameCounter)));
     }
 }

@@ -31,6 +31,7 @@ constexpr std::string_view MESH_HEAD =
     "<triangles count=\"2000000000\"><input semantic=\"VERTEX\" source=\"#V\" offset=\"0\"/>"
     "<input semantic=\"NORMAL\" source=\"#N\" offset=\"2000000000\"/><p>0 1 2</p></triangles>"
     "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#V\" offset=\"-7\"/><p>0 1 2</p></triangles>"
+    "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#V\" offset=\"0\"/><p>0 1 2</p></triangles>"
     "</mesh></geometry></library_geometries>";
 
 TEST_F(ColladaHostile, CountsFarAboveTheDataAndStridesBeyondTheArray) {
@@ -38,13 +39,14 @@ TEST_F(ColladaHostile, CountsFarAboveTheDataAndStridesBeyondTheArray) {
     ASSERT_TRUE(Import(model, MESH_HEAD).m_complete);
     const CGeometry* geometry = At<CGeometry>(model.m_geometries, 0);
     EXPECT_EQ(geometry->m_vertexCount, 3);  // what the data holds, not 2,000,000,000 / 3
+    ASSERT_EQ(geometry->m_floatArrays->m_count, 1);  // positions; the stride-100 source feeds no corner
     EXPECT_EQ(At<CFloatArray>(geometry->m_floatArrays, 0)->m_values->m_count, 3);
-    EXPECT_EQ(At<CFloatArray>(geometry->m_floatArrays, 1)->TupleSize(), 0);  // stride 100: no values
-    ASSERT_EQ(geometry->m_polygons->m_count, 2);
+    ASSERT_EQ(geometry->m_polygons->m_count, 3);
     // An offset of 2,000,000,000 makes corners longer than the list: none is complete.
     EXPECT_EQ(At<CPolygonData>(geometry->m_polygons, 0)->m_vertexIndices->m_count, 0);
     // A negative offset feeds no stream.
     EXPECT_EQ(At<CPolygonData>(geometry->m_polygons, 1)->m_vertexIndices->m_count, 0);
+    EXPECT_EQ(At<CPolygonData>(geometry->m_polygons, 2)->m_vertexIndices->m_count, 3);
 }
 
 TEST_F(ColladaHostile, SkinIndicesBeyondTheirSourcesAndShortLists) {
@@ -66,15 +68,16 @@ TEST_F(ColladaHostile, SkinIndicesBeyondTheirSourcesAndShortLists) {
     // Rows for the three vertices vcount describes, not for the stated count.
     ASSERT_EQ(geometry->m_weightCount, 3);
     std::vector<float> rows = WeightRows(*geometry);
-    // Vertex 0: joint 7 and joint -1 name no joint, weight index 99 no weight; (1, 0.5) stays.
-    EXPECT_THAT(std::vector<float>(rows.begin(), rows.begin() + 4), ElementsAre(1, 0.5f, 0, 0));
+    // Vertex 0: joint 7 and joint -1 name no joint, weight index 99 no weight;
+    // (joint 1, 0.5) stays, as palette bone 2, renormalised to 1.
+    EXPECT_THAT(std::vector<float>(rows.begin(), rows.begin() + 4), ElementsAre(2, 1, 0, 0));
     // Vertex 1 claims 2,000,000,000 influences; the list ends after one more pair.
-    EXPECT_THAT(std::vector<float>(rows.begin() + 16, rows.begin() + 20), ElementsAre(0, 0.25f, 0, 0));
+    EXPECT_THAT(std::vector<float>(rows.begin() + 16, rows.begin() + 20), ElementsAre(1, 1, 0, 0));
     EXPECT_THAT(std::vector<float>(rows.begin() + 32, rows.end()), ::testing::Each(0.0f));
     // Inverse bind matrices: complete for the first joint only.
-    ASSERT_EQ(model.m_bones->m_count, 2);
-    EXPECT_EQ(At<CBone>(model.m_bones, 0)->m_invBindMatrix[0], 2.0f);
-    EXPECT_EQ(Matrix(At<CBone>(model.m_bones, 1)->m_invBindMatrix), IDENTITY);
+    ASSERT_EQ(model.m_bones->m_count, 3);
+    EXPECT_EQ(At<CBone>(model.m_bones, 1)->m_invBindMatrix[0], 2.0f);
+    EXPECT_EQ(Matrix(At<CBone>(model.m_bones, 2)->m_invBindMatrix), IDENTITY);
 }
 
 TEST_F(ColladaHostile, TruncatedNodeAndClipMatrices) {
@@ -132,8 +135,12 @@ TEST_F(ColladaHostile, ManyTinyRecordsStopAtTheMemoryBudget) {
         {"bones", "<library_visual_scenes><visual_scene>", "<node id=\"\"/>", "</visual_scene></library_visual_scenes>",
          150000, [](const CModelData& model) { return model.m_boneRoots->m_count; }},
         {"texture-coordinate lists",
-         "<library_geometries><geometry id=\"g\"><mesh><vertices id=\"v\"><input source=\"#p\"/></vertices>",
-         "<triangles count=\"1\"><input semantic=\"TEXCOORD\" source=\"#t\" offset=\"0\"/><p/></triangles>",
+         "<library_geometries><geometry id=\"g\"><mesh>"
+         "<source id=\"p\"><float_array count=\"3\">0 0 0</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>"
+         "<source id=\"t\"><float_array count=\"2\">0 0</float_array><technique_common><accessor stride=\"2\"/></technique_common></source>"
+         "<vertices id=\"v\"><input source=\"#p\"/></vertices>",
+         "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/>"
+         "<input semantic=\"TEXCOORD\" source=\"#t\" offset=\"0\"/><p>0 0 0</p></triangles>",
          "</mesh></geometry></library_geometries>", 20000,
          [](const CModelData& model) { return model.m_geometries->m_count; }},
     };

@@ -10,6 +10,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::FloatNear;
+using ::testing::Pointwise;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -44,7 +46,7 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
         std::vector<float> diffuse;
     };
     const Case materials[] = {
-        {u"Textured", u"quad_png", {0, 0, 0, 0}},    // phong diffuse texture through sampler and surface
+        {u"Textured", u"quad_png", {1, 1, 1, 1}},    // phong diffuse texture through sampler and surface: white shows it
         {u"Red", u"", {0.8f, 0.1f, 0.1f, 1}},        // lambert diffuse colour
         {u"Both", u"", {0.25f, 0.5f, 0.75f, 0}},     // phong wins; three numbers leave alpha 0
         {u"Blinn", u"", {0, 0, 0, 0}},               // other shading models are not read
@@ -62,6 +64,7 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
         EXPECT_THAT(material->m_specular, ElementsAre(0, 0, 0, 0));
     }
 
+    // The document is in centimetres with Y up; the node that places the quad moves it 2 cm along x.
     ASSERT_EQ(model.m_geometries->m_count, 1);
     const CGeometry* quad = At<CGeometry>(model.m_geometries, 0);
     EXPECT_EQ(quad->m_id.View(), u"Quad-mesh");
@@ -73,11 +76,15 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
     const CFloatArray* positions = At<CFloatArray>(quad->m_floatArrays, 0);
     EXPECT_EQ(positions->m_id.View(), u"Quad-vertices");  // stored under the vertices id
     EXPECT_EQ(positions->TupleSize(), 3);
-    EXPECT_THAT(FloatValues(positions->m_values), ElementsAre(-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0));
-    EXPECT_EQ(At<CFloatArray>(quad->m_floatArrays, 1)->m_id.View(), u"Quad-normals");
+    // Corners in order of first use: positions 0, 1, 3, 2; baked at x + 2, in metres, Z up.
+    EXPECT_THAT(FloatValues(positions->m_values),
+                Pointwise(FloatNear(1e-7f), std::vector<float>{0.01f, 0, -0.01f, 0.03f, 0, -0.01f, 0.03f, 0, 0.01f, 0.01f, 0, 0.01f}));
+    const CFloatArray* normals = At<CFloatArray>(quad->m_floatArrays, 1);
+    EXPECT_EQ(normals->m_id.View(), u"Quad-normals");
+    EXPECT_THAT(FloatValues(normals->m_values), Pointwise(FloatNear(1e-7f), std::vector<float>{0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0}));
     const CFloatArray* uv = At<CFloatArray>(quad->m_floatArrays, 2);
     EXPECT_EQ(uv->TupleSize(), 2);
-    EXPECT_THAT(FloatValues(uv->m_values), ElementsAre(0, 0, 1, 0, 0, 1, 1, 1));
+    EXPECT_THAT(FloatValues(uv->m_values), ElementsAre(0, 0, 1, 0, 1, 1, 0, 1));
 
     ASSERT_EQ(quad->m_polygons->m_count, 1);
     const CPolygonData* triangles = At<CPolygonData>(quad->m_polygons, 0);
@@ -86,9 +93,9 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
     EXPECT_EQ(triangles->m_normalSourceId.View(), u"Quad-normals");
     EXPECT_TRUE(triangles->m_colorSourceId.IsEmpty());
     EXPECT_THAT(TexcoordIds(*triangles), ElementsAre(u"Quad-uv"));
-    EXPECT_THAT(Ints(triangles->m_vertexIndices), ElementsAre(0, 1, 3, 0, 3, 2));
-    EXPECT_THAT(Ints(triangles->m_normalIndices), ElementsAre(0, 0, 0, 0, 0, 0));
-    EXPECT_THAT(Ints(triangles->m_texcoordIndices), ElementsAre(0, 1, 3, 0, 3, 2));
+    EXPECT_THAT(Ints(triangles->m_vertexIndices), ElementsAre(0, 1, 2, 0, 2, 3));
+    EXPECT_THAT(Ints(triangles->m_normalIndices), ElementsAre(0, 1, 2, 0, 2, 3));
+    EXPECT_THAT(Ints(triangles->m_texcoordIndices), ElementsAre(0, 1, 2, 0, 2, 3));
     EXPECT_THAT(Ints(triangles->m_colorIndices), IsEmpty());
 
     EXPECT_EQ(model.m_bones->m_count, 0);
@@ -97,7 +104,8 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
     EXPECT_EQ(node->m_id.View(), u"Quad");
     EXPECT_TRUE(node->m_name.IsEmpty());
     EXPECT_EQ(node->m_type, 1);
-    EXPECT_THAT(Matrix(node->m_jointMatrix), ElementsAre(1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_THAT(Matrix(node->m_jointMatrix),
+                Pointwise(FloatNear(1e-7f), std::vector<float>{1, 0, 0, 0.02f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     EXPECT_EQ(node->m_parent, nullptr);
 
     ASSERT_EQ(model.m_animations->m_count, 1);
@@ -115,24 +123,29 @@ TEST(ImportCollada, SkinnedStripWithNestedClip) {
     ASSERT_EQ(strip->m_polygons->m_count, 1);
     const CPolygonData* polylist = At<CPolygonData>(strip->m_polygons, 0);
     EXPECT_EQ(polylist->m_materialId.View(), u"Skin");
-    EXPECT_THAT(Ints(polylist->m_vertexIndices), ElementsAre(0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4));
-    EXPECT_THAT(Ints(polylist->m_normalIndices), ElementsAreArray(std::vector<int32_t>(12, 0)));
+    // Vertices in order of first use: positions 0, 1, 3, 2, 5, 4.
+    EXPECT_THAT(Ints(polylist->m_vertexIndices), ElementsAre(0, 1, 2, 0, 2, 3, 3, 2, 4, 3, 4, 5));
+    EXPECT_THAT(Ints(polylist->m_normalIndices), ElementsAre(0, 1, 2, 0, 2, 3, 3, 2, 4, 3, 4, 5));
 
-    // Per vertex the influences strongest first; equal weights keep file order.
+    // Per vertex the influences of its position, strongest first; equal
+    // weights keep file order. Joints count from palette position 1.
     ASSERT_EQ(strip->m_weightCount, 6);
     std::vector<float> rows = WeightRows(*strip);
     auto row = [&](int vertex) { return std::vector<float>(rows.begin() + 16 * vertex, rows.begin() + 16 * vertex + 6); };
-    EXPECT_THAT(row(0), ElementsAre(0, 1, 0, 0, 0, 0));
-    EXPECT_THAT(row(1), ElementsAre(0, 1, 0, 0, 0, 0));
-    EXPECT_THAT(row(2), ElementsAre(0, 0.75f, 1, 0.25f, 0, 0));
-    EXPECT_THAT(row(3), ElementsAre(1, 0.5f, 0, 0.5f, 0, 0));
-    EXPECT_THAT(row(4), ElementsAre(1, 1, 0, 0, 0, 0));
-    EXPECT_THAT(row(5), ElementsAre(1, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(0), ElementsAre(1, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(1), ElementsAre(1, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(2), ElementsAre(2, 0.5f, 1, 0.5f, 0, 0));
+    EXPECT_THAT(row(3), ElementsAre(1, 0.75f, 2, 0.25f, 0, 0));
+    EXPECT_THAT(row(4), ElementsAre(2, 1, 0, 0, 0, 0));
+    EXPECT_THAT(row(5), ElementsAre(2, 1, 0, 0, 0, 0));
 
-    // The joints became the palette; the nodes completed them and put them in the tree.
-    ASSERT_EQ(model.m_bones->m_count, 2);
-    const CBone* bone1 = At<CBone>(model.m_bones, 0);
-    const CBone* bone2 = At<CBone>(model.m_bones, 1);
+    // The joints became the palette after its reserved origin; the nodes
+    // completed them and put them in the tree.
+    ASSERT_EQ(model.m_bones->m_count, 3);
+    EXPECT_EQ(At<CBone>(model.m_bones, 0)->m_name.View(), u"ColladaPaletteOrigin");
+    EXPECT_TRUE(At<CBone>(model.m_bones, 0)->m_id.IsEmpty());
+    const CBone* bone1 = At<CBone>(model.m_bones, 1);
+    const CBone* bone2 = At<CBone>(model.m_bones, 2);
     EXPECT_EQ(bone1->m_name.View(), u"Bone1");
     EXPECT_EQ(bone1->m_id.View(), u"Armature_Bone1");
     EXPECT_EQ(bone1->m_type, 2);
@@ -172,29 +185,38 @@ TEST(ImportCollada, PolylistsTrianglesOffsetsAndStrides) {
     ASSERT_EQ(model.m_geometries->m_count, 3);
 
     const CGeometry* lists = At<CGeometry>(model.m_geometries, 0);
-    EXPECT_EQ(lists->m_vertexCount, 8);
-    ASSERT_EQ(lists->m_floatArrays->m_count, 4);  // the source of count 0 is dropped
-    const CFloatArray* uv1 = At<CFloatArray>(lists->m_floatArrays, 2);
-    EXPECT_EQ(uv1->m_id.View(), u"Lists-uv1");
-    EXPECT_THAT(FloatValues(uv1->m_values), ElementsAre(0.5f, 0.5f, 0.25f, 0.25f));  // incomplete pair dropped
-    const CFloatArray* colors = At<CFloatArray>(lists->m_floatArrays, 3);
+    // Vertices: the polylist triangle's three (with texture coordinates and
+    // colour), the quad's four, and the triangles element's three (without).
+    EXPECT_EQ(lists->m_vertexCount, 10);
+    ASSERT_EQ(lists->m_floatArrays->m_count, 3);
+    EXPECT_EQ(At<CFloatArray>(lists->m_floatArrays, 0)->m_id.View(), u"Lists-vertices");
+    const CFloatArray* uv = At<CFloatArray>(lists->m_floatArrays, 1);
+    EXPECT_EQ(uv->m_id.View(), u"Lists-uv0");  // the lowest set; set 1 plays no part
+    EXPECT_THAT(FloatValues(uv->m_values), ElementsAre(0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const CFloatArray* colors = At<CFloatArray>(lists->m_floatArrays, 2);
     EXPECT_EQ(colors->m_id.View(), u"Lists-colors");
-    EXPECT_EQ(colors->TupleSize(), 0);  // stride 4: no values
-    EXPECT_EQ(colors->m_values->m_count, 0);
+    EXPECT_EQ(colors->TupleSize(), 4);  // RGBA
+    std::vector<float> rgba = FloatValues(colors->m_values);
+    EXPECT_THAT(std::vector<float>(rgba.begin(), rgba.begin() + 16), ElementsAre(1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1));
 
-    ASSERT_EQ(lists->m_polygons->m_count, 2);  // the two polylists; the triangles are not read
+    ASSERT_EQ(lists->m_polygons->m_count, 3);  // every primitive element
     const CPolygonData* first = At<CPolygonData>(lists->m_polygons, 0);
     EXPECT_EQ(first->m_materialId.View(), u"First");
     EXPECT_EQ(first->m_colorSourceId.View(), u"Lists-colors");
-    EXPECT_THAT(TexcoordIds(*first), ElementsAre(u"Lists-uv0", u"Lists-uv1"));
+    EXPECT_THAT(TexcoordIds(*first), ElementsAre(u"Lists-uv0"));
     // Corners of five indices (offset 1 has no input); the incomplete fourth corner is dropped.
     EXPECT_THAT(Ints(first->m_vertexIndices), ElementsAre(0, 1, 2));
-    EXPECT_THAT(Ints(first->m_texcoordIndices), ElementsAre(1, 0, 1));  // the last TEXCOORD input
-    EXPECT_THAT(Ints(first->m_colorIndices), ElementsAre(0, 0, 0));
-    EXPECT_THAT(Ints(first->m_normalIndices), IsEmpty());
+    EXPECT_THAT(Ints(first->m_texcoordIndices), ElementsAre(0, 1, 2));
+    EXPECT_THAT(Ints(first->m_colorIndices), ElementsAre(0, 1, 2));
     const CPolygonData* quad = At<CPolygonData>(lists->m_polygons, 1);
-    EXPECT_TRUE(quad->m_materialId.IsEmpty());
-    EXPECT_THAT(Ints(quad->m_vertexIndices), ElementsAre(4, 5, 6, 7));  // vcount is not read
+    EXPECT_EQ(quad->m_materialId.View(), u"ColladaDefaultMaterial");
+    EXPECT_THAT(Ints(quad->m_vertexIndices), ElementsAre(3, 4, 5, 3, 5, 6));  // vcount 4: two triangles
+    EXPECT_THAT(Ints(At<CPolygonData>(lists->m_polygons, 2)->m_vertexIndices), ElementsAre(7, 8, 9));
+
+    // The document names materials it does not have: each is made grey.
+    ASSERT_NE(model.FindMaterial(u"First"), nullptr);
+    EXPECT_THAT(model.FindMaterial(u"First")->m_diffuse, ElementsAre(0.6f, 0.6f, 0.6f, 1));
+    EXPECT_NE(model.FindMaterial(u"ColladaDefaultMaterial"), nullptr);
 
     const CGeometry* tris = At<CGeometry>(model.m_geometries, 1);
     EXPECT_EQ(tris->m_vertexCount, 3);
@@ -204,16 +226,16 @@ TEST(ImportCollada, PolylistsTrianglesOffsetsAndStrides) {
 
     const CGeometry* noStride = At<CGeometry>(model.m_geometries, 2);
     EXPECT_EQ(noStride->m_vertexCount, 0);
-    EXPECT_EQ(At<CFloatArray>(noStride->m_floatArrays, 0)->TupleSize(), 0);
+    EXPECT_EQ(noStride->m_floatArrays->m_count, 0);
     EXPECT_EQ(noStride->m_polygons->m_count, 0);
 }
 
 TEST(ImportCollada, FlatAnimationLibrary) {
     CModelData model;
     ASSERT_TRUE(collada::ImportCollada(&model, ColladaFixture("flat_animations.dae")));
-    ASSERT_EQ(model.m_bones->m_count, 2);
-    const CBone* bone = At<CBone>(model.m_bones, 0);
-    const CBone* bone001 = At<CBone>(model.m_bones, 1);
+    ASSERT_EQ(model.m_bones->m_count, 3);  // the reserved origin and the two joints
+    const CBone* bone = At<CBone>(model.m_bones, 1);
+    const CBone* bone001 = At<CBone>(model.m_bones, 2);
     EXPECT_EQ(Matrix(bone001->m_invBindMatrix), IDENTITY);  // the skin's INV_BIND_MATRIX source is not there
     EXPECT_EQ(bone001->m_parent, bone);
 
@@ -225,9 +247,11 @@ TEST(ImportCollada, FlatAnimationLibrary) {
         int64_t matrices;
     };
     const Case tracks[] = {
-        {u"Bone", bone, {0, 1}, 2},                  // of two channels only the first is read
-        {u"Bone.001", bone001, {0, 0.5f, 1}, 2},     // 40 numbers: the incomplete third matrix is dropped
-        {u"Nobody", nullptr, {0.25f}, 1},            // a target that names no bone
+        {u"Bone", bone, {0, 1}, 2},               // one whole-matrix channel: its keys as written
+        // Two channels: the first's matrices at the keys of both (the
+        // second's 40 numbers for 3 keys are no matrices and change nothing).
+        {u"Bone.001", bone001, {0, 0.5f, 1}, 3},
+        {u"Nobody", nullptr, {0.25f}, 1},  // a target that names no bone
     };  // "no-output" and "no-channel" add no track
     ASSERT_EQ(clip->m_tracks->m_count, static_cast<int64_t>(std::size(tracks)));
     for (int64_t i = 0; i < clip->m_tracks->m_count; ++i) {
@@ -240,6 +264,8 @@ TEST(ImportCollada, FlatAnimationLibrary) {
     }
     EXPECT_THAT(Matrix(At<CAnimationTrack>(clip->m_tracks, 0)->m_poseMatrices->GetAs<float>(1)),
                 ElementsAre(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1));
+    EXPECT_THAT(Matrix(At<CAnimationTrack>(clip->m_tracks, 1)->m_poseMatrices->GetAs<float>(1)),
+                ElementsAre(1.5f, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, 1));
 }
 
 TEST(ImportCollada, NotXmlLeavesTheModelEmpty) {
@@ -277,7 +303,7 @@ TEST(ImportCollada, IdsHoldingQuotesAndBrackets) {
     const CMaterial* material = At<CMaterial>(model.m_materials, 0);
     EXPECT_EQ(material->m_name.View(), u"m\"1");
     EXPECT_EQ(material->m_textureName.View(), u"img']|//*[@id='x");
-    EXPECT_THAT(material->m_diffuse, ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(material->m_diffuse, ElementsAre(1, 1, 1, 1));
     const CAnimation* clip = At<CAnimation>(model.m_animations, 0);
     ASSERT_EQ(clip->m_tracks->m_count, 1);
     EXPECT_EQ(At<CAnimationTrack>(clip->m_tracks, 0)->m_target.View(), u"j\"");
@@ -310,10 +336,12 @@ protected:
     static constexpr std::string_view GEOMETRY =
         "<library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"3\">0 0 0</float_array>"
         "<technique_common><accessor stride=\"3\"/></technique_common></source>"
-        "<vertices id=\"V\"><input semantic=\"POSITION\" source=\"#P\"/></vertices></mesh></geometry>"
+        "<vertices id=\"V\"><input semantic=\"POSITION\" source=\"#P\"/></vertices>"
+        "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#V\" offset=\"0\"/><p>0 0 0</p></triangles></mesh></geometry>"
         "<geometry id=\"H\"><mesh><source id=\"Q\"><float_array count=\"3\">0 0 0</float_array>"
         "<technique_common><accessor stride=\"3\"/></technique_common></source>"
-        "<vertices id=\"W\"><input semantic=\"POSITION\" source=\"#Q\"/></vertices></mesh></geometry></library_geometries>";
+        "<vertices id=\"W\"><input semantic=\"POSITION\" source=\"#Q\"/></vertices>"
+        "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#W\" offset=\"0\"/><p>0 0 0</p></triangles></mesh></geometry></library_geometries>";
 };
 
 TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
@@ -326,15 +354,20 @@ TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
         std::vector<float> row;  // 8 pairs
     };
     const std::vector<Case> cases = {
+        // Joint k is palette bone k + 1 (position 0 is reserved).
         {"worked example", "0.2 0.5 0.3 0", 4, "3 0 5 1 1 2 2 3", 4,
-         {5, 0.5f, 1, 0.3f, 3, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {6, 0.5f, 2, 0.3f, 4, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"equal weights keep file order", "0.5", 1, "7 0 2 0", 2,
-         {7, 0.5f, 2, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {8, 0.5f, 3, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"a weight of 1e-6 or less never enters", "0.0000005 0.000001 1", 3, "1 0 2 1 3 2", 3,
-         {3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {4, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // The eight kept (0.9 down to 0.2, sum 4.4) are renormalised to sum 1.
         {"nine influences: the weakest falls out", "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9", 9,
          "0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8", 9,
-         {8, 0.9f, 7, 0.8f, 6, 0.7f, 5, 0.6f, 4, 0.5f, 3, 0.4f, 2, 0.3f, 1, 0.2f}},
+         {9, 0.9f / 4.4f, 8, 0.8f / 4.4f, 7, 0.7f / 4.4f, 6, 0.6f / 4.4f, 5, 0.5f / 4.4f, 4, 0.4f / 4.4f, 3, 0.3f / 4.4f,
+          2, 0.2f / 4.4f}},
+        {"weights that do not add up to 1 are renormalised", "0.2 0.2", 2, "0 0 1 1", 2,
+         {1, 0.5f, 2, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,9 +379,9 @@ TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
         ASSERT_TRUE(Import(model, body).m_complete);
         const CGeometry* geometry = At<CGeometry>(model.m_geometries, 0);
         ASSERT_EQ(geometry->m_weightCount, 1);
-        EXPECT_THAT(WeightRows(*geometry), ElementsAreArray(c.row));
-        // Every joint is new, so joint positions are palette positions.
-        EXPECT_EQ(model.m_bones->m_count, 9);
+        EXPECT_THAT(WeightRows(*geometry), Pointwise(FloatNear(1e-6f), c.row));
+        // Every joint is new: the palette is the reserved origin and the nine joints.
+        EXPECT_EQ(model.m_bones->m_count, 10);
     }
 }
 
@@ -357,17 +390,17 @@ TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
 TEST_F(ColladaDocument, SecondSkinMapsItsJointsToPalettePositions) {
     CModelData model;
     std::string body = std::string(GEOMETRY) + "<library_controllers>" +
-                       Skin("S", "a b", 2, "1", 1, "1", "1 0", 1) +          // b: palette 1
-                       Skin("T", "c b", 2, "0.5 0.25", 2, "2", "0 0 1 1", 1) +  // c new (palette 2), b known (palette 1)
+                       Skin("S", "a b", 2, "1", 1, "1", "1 0", 1) +          // b: palette 2
+                       Skin("T", "c b", 2, "0.5 0.25", 2, "2", "0 0 1 1", 1) +  // c new (palette 3), b known (palette 2)
                        "</library_controllers>";
     body.replace(body.rfind("source=\"#G\""), 11, "source=\"#H\"");
     ASSERT_TRUE(Import(model, body).m_complete);
-    ASSERT_EQ(model.m_bones->m_count, 3);
-    EXPECT_EQ(At<CBone>(model.m_bones, 2)->m_name.View(), u"c");
+    ASSERT_EQ(model.m_bones->m_count, 4);
+    EXPECT_EQ(At<CBone>(model.m_bones, 3)->m_name.View(), u"c");
     EXPECT_THAT(WeightRows(*At<CGeometry>(model.m_geometries, 0)),
-                ElementsAre(1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+                ElementsAre(2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     EXPECT_THAT(WeightRows(*At<CGeometry>(model.m_geometries, 1)),
-                ElementsAre(2, 0.5f, 1, 0.25f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+                Pointwise(FloatNear(1e-6f), std::vector<float>{3, 0.5f / 0.75f, 2, 0.25f / 0.75f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // Two nodes naming the same joint: the first takes it, the second gets a bone of its own.
@@ -379,7 +412,7 @@ TEST_F(ColladaDocument, DuplicateSidKeepsTheFirstPlaceInTheTree) {
                        "<node id=\"second\" sid=\"j\" type=\"node\"><matrix sid=\"local\">2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1</matrix></node>"
                        "</visual_scene></library_visual_scenes>";
     ASSERT_TRUE(Import(model, body).m_complete);
-    const CBone* joint = At<CBone>(model.m_bones, 0);
+    const CBone* joint = At<CBone>(model.m_bones, 1);
     EXPECT_EQ(joint->m_id.View(), u"first");
     ASSERT_EQ(model.m_boneRoots->m_count, 2);
     EXPECT_EQ(At<CBone>(model.m_boneRoots, 0), joint);
@@ -389,8 +422,9 @@ TEST_F(ColladaDocument, DuplicateSidKeepsTheFirstPlaceInTheTree) {
     const CBone* second = At<CBone>(model.m_boneRoots, 1);
     EXPECT_NE(second, joint);
     EXPECT_EQ(second->m_type, 0);                     // "node" in lower case
-    EXPECT_EQ(Matrix(second->m_jointMatrix), IDENTITY);  // a matrix of sid "local" is not read
-    EXPECT_EQ(model.m_bones->m_count, 1);
+    // Every transform element counts, whatever its sid.
+    EXPECT_THAT(Matrix(second->m_jointMatrix), ElementsAre(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1));
+    EXPECT_EQ(model.m_bones->m_count, 2);
 }
 
 // Required data missing: the import stops there and keeps what it appended.

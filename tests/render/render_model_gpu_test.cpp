@@ -128,3 +128,48 @@ TEST_F(CRenderModelGpu, EachDrawReadsTheBlocksWrittenForItAndTheRingStartsOverEv
     EXPECT_TRUE(isRed(1.0f));
     EXPECT_FALSE(isRed(0.0f));
 }
+
+// A model of 5,000 parts: every mesh draw takes its own constant blocks, far
+// more than one 16 MiB chunk of the ring holds; the frame goes on in further
+// chunks, so the last part draws as the first does.
+TEST_F(CRenderModelGpu, FiveThousandPartsAllDraw) {
+    CRenderer& r = StartRenderer();
+    ASSERT_TRUE(r.HasDevice());
+    constexpr int PARTS = 5000;
+    auto model = MakeBox("PARTS", 0.5f, 0.5f, 0.5f, {0, 1, 0});
+    AddMaterial(*model, "LAST_MAT", {1, 0, 0}, "");
+    // Parts 1 .. 4998 are tiny boxes hidden inside the first; the last is red, beside it.
+    for (int part = 1; part < PARTS; ++part) {
+        auto box = part == PARTS - 1 ? MakeBox("LAST", 0.5f, 0.5f, 0.5f, {1, 0, 0}) : MakeBox("TINY", 0.01f, 0.01f, 0.01f, {0, 1, 0});
+        CGeometry* geometry = box->m_geometries->PointerAt<CGeometry>(0);
+        box->m_geometries->m_count = 0;  // taken over by `model`
+        CPolygonData* polygons = geometry->m_polygons->PointerAt<CPolygonData>(0);
+        polygons->m_materialId.Assign(part == PARTS - 1 ? u"LAST_MAT" : u"PARTS_MAT");
+        if (part == PARTS - 1) {
+            CFloatArray* positions = geometry->FindFloatArray(u"POS");
+            for (int64_t i = 0; i < positions->m_values->m_count; ++i)
+                reinterpret_cast<float*>(positions->m_values->Get(i))[0] += 2.0f;
+        }
+        model->m_geometries->AppendPointer(geometry);
+    }
+    ASSERT_EQ(model->m_geometries->m_count, PARTS);
+    m_model = Place(r, *model, -1.0f, 0.0f);
+    const float eye[3] = {0, -6, 3}, target[3] = {0, 0, 0};
+    CCamera cam = MakeViewCamera(eye, target);
+    RenderFrame(r, cam, {m_model.get()}, {});
+    EXPECT_GT(r.m_ringChunk, 0u) << "the frame needed more than one chunk";
+    platform::gdi::CBitmap picture;
+    ASSERT_TRUE(r.ReadPresented(picture));
+    auto colourAt = [&](float x) {
+        const float point[4] = {x, 0.0f, 0.5f, 1.0f};
+        float view[4], clip[4];
+        matrix::TransformRow(point, cam.m_viewMatrix, view);
+        matrix::TransformRow(view, cam.m_projMatrix, clip);
+        int px = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * 1920.0f);
+        int py = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * 1080.0f);
+        return picture.Pixel(px, py);
+    };
+    std::uint32_t first = colourAt(-1.0f), last = colourAt(1.0f);
+    EXPECT_GT(platform::gdi::GreenOf(first), platform::gdi::RedOf(first) + 60) << "the first part";
+    EXPECT_GT(platform::gdi::RedOf(last), platform::gdi::GreenOf(last) + 60) << "the 5,000th part";
+}
