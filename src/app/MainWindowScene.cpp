@@ -10,7 +10,8 @@
 
 void CMainWindow::BuildWorld() {
     if (!m_view || !m_view->m_registry) return;
-    m_world = std::make_unique<CGameWorld>();
+    // One seed for the whole run: the command line's, else one from the clock.
+    m_world = std::make_unique<CGameWorld>(m_commandLine.m_seed.value_or(CGameWorld::ClockSeed()));
     m_world->ConnectTo(*m_view->m_registry);
     m_world->m_sound = m_sound.get();
     BuildScene(*m_view->m_registry, *m_world);

@@ -35,6 +35,26 @@ void CDezuv::RetestWithoutStick() {
     if (stick) stick->m_isActive = stickActive;
 }
 
+void CDezuv::PushOff() {
+    CCharacterBase* wall = m_wallObject;
+    float n[3];
+    vec::Normalized(m_wallNormal, n);
+    float before[4];
+    std::memcpy(before, Position(), sizeof before);
+    PlaceAt(before[0] + n[0] * 0.1f, before[1] + n[1] * 0.1f, before[2]);
+    // In a gap between two obstacles the push off one may go into the
+    // other, and the test keeps only one wall contact: the pushed place is
+    // tested with the obstacle it leaves out of the way, and kept only when
+    // nothing else stands there.
+    const uint8_t wallActive = wall->m_isActive;
+    wall->m_isActive = 0;
+    RetestWithoutStick();
+    wall->m_isActive = wallActive;
+    if (m_onWall && m_wallObject != nullptr && m_wallObject != wall && !m_wallObject->m_name.Equals(content::PLAYER))
+        PlaceAt(before);
+    std::memcpy(m_goodPosition, Position(), sizeof m_goodPosition);
+}
+
 void CDezuv::StepDownSequence() {
     if (m_currentAnimation.Equals(content::CLIP_DOWN)) {
         if (IsAnimationFinished(content::CLIP_DOWN)) SwitchAnimation(content::CLIP_DOWNDOWN, 0, 1.0f, 0, 0);
@@ -117,11 +137,7 @@ void CDezuv::Wander() {
     }
 
     if (HasWallContactOtherThan(content::STICK, content::PLAYER)) {
-        float n[3];
-        vec::Normalized(m_wallNormal, n);
-        const float* now = Position();
-        PlaceAt(now[0] + n[0] * 0.1f, now[1] + n[1] * 0.1f, now[2]);
-        std::memcpy(m_goodPosition, Position(), sizeof m_goodPosition);
+        PushOff();
     } else {
         m_turnedAround = 0;
     }

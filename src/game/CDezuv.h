@@ -51,5 +51,8 @@ private:
     // wall contact only: a swing that touched the enemy would otherwise hide
     // the fence it walks or is knocked into.
     void RetestWithoutStick();
+    // Pushes the enemy 0.1 along its wall contact's normal, unless that puts
+    // it against another obstacle; the place it ends at becomes R.
+    void PushOff();
     bool HasWallContactOtherThan(const char16_t* name, const char16_t* other = nullptr) const;
 };

@@ -4,10 +4,9 @@
 
 #include <chrono>
 
-uint32_t CGameWorld::ClockSeed() {
+uint64_t CGameWorld::ClockSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-    return static_cast<uint32_t>(ticks ^ (ticks >> 32));
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 void CGameWorld::ConnectTo(CModelRegistry& registry) {

@@ -29,16 +29,16 @@ class CSoundManager;
 
 struct CGameWorld {
     // A seed from the clock, for a world whose runs need not repeat.
-    static uint32_t ClockSeed();
+    static uint64_t ClockSeed();
 
     CGameWorld() : CGameWorld(ClockSeed()) {}
-    explicit CGameWorld(uint32_t seed) : m_seed(seed), m_random(seed) {}
+    explicit CGameWorld(uint64_t seed) : m_seed(seed), m_random(seed) {}
 
-    // The next number of the world's generator, 0 .. 2^32 − 1.
-    uint32_t NextRandom() { return static_cast<uint32_t>(m_random()); }
+    // The next number of the world's generator, 0 .. 2^64 − 1.
+    uint64_t NextRandom() { return m_random(); }
 
-    uint32_t m_seed;           // what the generator was seeded with
-    std::mt19937 m_random;
+    uint64_t m_seed;              // what the generator was seeded with
+    std::mt19937_64 m_random;
     CModelRegistry* m_registry = nullptr;
     CSoundManager* m_sound = nullptr;  // none: the game is silent
     float m_cameraEye[3] = {0, 0, 0};

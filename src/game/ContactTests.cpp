@@ -176,7 +176,10 @@ bool CapsuleCapsule(CVector3 a0, CVector3 a1, CVector3 b0, CVector3 b1, float rB
     }
 
     // b's line passes a's beyond b's ends: test the two end points; the
-    // nearer one wins, the second on a tie.
+    // nearer one wins, the second on a tie. A hit by the first end alone
+    // counts, just as one by the second end alone does: dropping a real
+    // contact because the other end of b is out of reach would let a capsule
+    // pass through another end first.
     CContact first;
     CContact second;
     const bool firstHit = EndPointAgainstAxis(b0, a0, a1, rB, &first);
@@ -206,6 +209,11 @@ bool SphereTriangle(CVector3 centreA, float rA, const CTrianglePlane& plane, CCo
     const CVector3 normal = plane.m_triangle.m_normal;
     const float d = PlaneDistance(centreA, plane.m_centroid, normal, plane.m_normalLength);
     if (!(d < rA) || !InsideTriangle(centreA, plane.m_triangle, normal)) return false;
+    // The normal is the triangle's own, also when the centre lies in the
+    // plane (d = 0) and the contact point coincides with the centre: the
+    // direction from the centre to that point is then undefined, and a zero
+    // normal would turn a floor the sphere sits in into a wall without a
+    // direction to slide along or be pushed off.
     *out = {centreA + plane.m_unitNormal * d, d, plane.m_unitNormal};
     return true;
 }
@@ -221,7 +229,9 @@ bool CapsuleTriangle(CVector3 a0, CVector3 a1, float rA, const CTrianglePlane& p
     const float e1 = PlaneDistance(a1, plane.m_centroid, normal, plane.m_normalLength);
     const bool sameSide = (side0 > 0.0f && side1 > 0.0f) || (side0 < 0.0f && side1 < 0.0f);
     if (sameSide && std::min(e0, e1) > rA) return false;
-    // Both ends on the plane: the axis lies in it, and its middle stands for it.
+    // Where the axis crosses the plane, by the ends' distances from it. With
+    // both ends on the plane that ratio is 0 / 0: the axis lies in the plane,
+    // and its middle stands for it (a capsule lying on a floor touches it).
     const float sum = e0 + e1;
     const float t = sum > 0.0f ? e0 / sum : 0.5f;
     const CVector3 crossing = a0 + (a1 - a0) * t;

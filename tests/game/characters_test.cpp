@@ -383,7 +383,7 @@ TEST_F(Characters, TheEnemyPicksItsFirstNewHeadingOnTheEleventhTickAndSwingsArou
     EXPECT_EQ(rotations[0], 115.0f);
     EXPECT_EQ(rotations[1], 95.0f);
     EXPECT_EQ(rotations[2], 115.0f);
-    std::mt19937 reference(7);  // the world's generator, seeded alike
+    std::mt19937_64 reference(7);  // the world's generator, seeded alike
     float expected = static_cast<float>(reference() % 360);
     m_world.m_random.seed(7);
     m_enemy->PostCollision();

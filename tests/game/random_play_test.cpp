@@ -187,7 +187,13 @@ public:
         std::ostringstream report;
         report << m_who << " at (" << now[0] << ", " << now[1] << ", " << now[2] << ") from (" << m_before[0] << ", "
                << m_before[1] << ", " << m_before[2] << "), floor " << int(m_character->m_onFloor) << " wall "
-               << int(m_character->m_onWall) << ": " << text;
+               << int(m_character->m_onWall);
+        if (m_character->m_onWall && m_character->m_wallObject) {
+            std::u16string_view wall = m_character->m_wallObject->m_name.View();
+            const float* n = m_character->m_wallNormal;
+            report << " " << std::string(wall.begin(), wall.end()) << " (" << n[0] << ", " << n[1] << ", " << n[2] << ")";
+        }
+        report << ": " << text;
         return report.str();
     }
 
