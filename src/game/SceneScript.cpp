@@ -36,7 +36,7 @@ constexpr CFenceSection FENCE[17] = {
 // Loads the object's model and appends it to the list; a refused model drops the object.
 template <class T> T* LoadAndAdd(std::unique_ptr<T> object, CModelRegistry& registry, CList& list, const char16_t* path,
                                  const char16_t* name) {
-    if (!LoadModel(object.get(), registry.m_renderer, path, name, 0)) return nullptr;
+    if (!registry.LoadObjectModel(object.get(), path, name, 0)) return nullptr;
     list.PushBack(object.get());
     return object.release();
 }
@@ -70,7 +70,7 @@ void BuildScene(CModelRegistry& registry, CGameWorld& world, CDispWindow* view) 
     for (int32_t p = 1; p <= characters.m_count; ++p) {
         CCharacterBase* object = characters.ItemAt<CCharacterBase>(p);
         if (!object->m_name.Equals(u"DEZUV")) continue;
-        if (LoadModel(object, registry.m_renderer, u"./model/dezuv_down.mdl", u"DEZUV", 1)) SelectModel(object, 0);
+        if (registry.LoadObjectModel(object, u"./model/dezuv_down.mdl", u"DEZUV", 1)) SelectModel(object, 0);
         break;
     }
     LoadClips(registry, u"DEZUV", {u"STOP", u"WALK", u"UP"},

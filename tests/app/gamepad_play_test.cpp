@@ -3,7 +3,8 @@
 // ticks run by hand so that a walk with the pad and the same walk with the
 // arrow keys can be laid side by side. The pad must move, turn and swing the
 // player exactly as the keys do.
-#include "app/CMainWindow.h"
+#include "AppOverContent.h"
+
 #include "game/CMabu.h"
 #include "game/CModelRegistry.h"
 #include "game/FrameTick.h"
@@ -38,24 +39,17 @@ struct CPlayerState {
 class GamepadPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::filesystem::path(QR_RUN_DIR) / "model" / "mabu.mdl"))
-            GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!CAppOverContent::HasContent()) GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
         setenv("QR_GPU_DEVICE", "none", 1);  // the logic is what counts here
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);  // the dummy driver gives no focus
-        m_saved = platform::fs::GetCurrentDir();
-        ASSERT_TRUE(platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string()));
-        m_session = std::make_unique<window::CSession>();
-        m_app = std::make_unique<CMainWindow>();
-        g_app = m_app.get();
-        ASSERT_TRUE(m_app->Initialize());
+        ASSERT_TRUE(m_run.Start(CAppOverContent::RunDir()));
+        m_app = &m_run.App();
         // The test runs the ticks itself.
         m_app->m_view->StopFrameTimer();
-        m_player = static_cast<CMabu*>(m_app->m_view->m_registry->FindObject(u"MABU1"));
+        m_player = static_cast<CMabu*>(m_run.Registry().FindObject(u"MABU1"));
         ASSERT_NE(m_player, nullptr);
         // The enemy stays out of the way, and keys reach the view once the pointer was over it.
-        CCharacterBase* enemy = m_app->m_view->m_registry->FindObject(u"DEZUV");
+        CCharacterBase* enemy = m_run.Registry().FindObject(u"DEZUV");
         if (enemy) enemy->m_isActive = 0;
         platform::gdi::CRect view = window::GetWindowRect(m_app->m_view->m_hWnd);
         ASSERT_TRUE(input::PushMouseMove(m_app->m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
@@ -66,9 +60,6 @@ protected:
     }
     void TearDown() override {
         if (m_pad != input::NO_PAD) input::DetachVirtualPad(m_pad);
-        m_app.reset();
-        m_session.reset();
-        if (!m_saved.empty()) platform::fs::SetCurrentDir(m_saved);
         unsetenv("QR_GPU_DEVICE");
     }
 
@@ -101,13 +92,7 @@ protected:
         return state;
     }
 
-    static void PumpFor(std::chrono::milliseconds duration) {
-        auto end = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < end) {
-            window::PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    void PumpFor(std::chrono::milliseconds duration) { m_run.PumpFor(duration); }
 
     std::function<void()> Key(std::uint32_t key, bool pressed) {
         return [this, key, pressed] { ASSERT_TRUE(input::PushKey(m_app->m_hWnd, key, pressed)); };
@@ -119,9 +104,8 @@ protected:
         return [this, axis, value] { ASSERT_TRUE(input::SetPadAxis(m_pad, axis, value)); };
     }
 
-    std::u16string m_saved;
-    std::unique_ptr<window::CSession> m_session;
-    std::unique_ptr<CMainWindow> m_app;
+    CAppOverContent m_run;
+    CMainWindow* m_app = nullptr;
     CMabu* m_player = nullptr;
     float m_start[3] = {0, 0, 0};
     float m_startFacing = 0;
