@@ -65,6 +65,12 @@ CDevice::~CDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void RaiseStreamingThreadPriority() {
+    // SDL asks the kernel for a higher priority of this thread, or the
+    // desktop's real-time broker where the process may not raise it itself.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+}
+
 void CDevice::Callback(void* device, std::uint8_t* stream, int length) {
     auto* self = static_cast<CDevice*>(device);
     self->m_mixer->Mix(reinterpret_cast<std::int16_t*>(stream),
