@@ -61,6 +61,7 @@ CMainWindow::~CMainWindow() {
     // the view, its renderer and its scene are freed.
     m_watcher.reset();
     m_view.reset();
+    if (m_recorder && m_world) m_recorder->Finish(m_world->m_logicTicks);
     m_sound.reset();
     m_buttonClose.reset();
     m_buttonMaximize.reset();

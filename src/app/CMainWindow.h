@@ -21,6 +21,7 @@
 #include "app/CCustomButton.h"
 #include "app/CommandLine.h"
 #include "app/CModelWatcher.h"
+#include "app/ReplayRun.h"
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "core/CText.h"
@@ -72,6 +73,11 @@ public:
     CCommandLine m_commandLine;
     // With --watch: reloads changed model files into the running game.
     std::unique_ptr<CModelWatcher> m_watcher;
+    // With --replay: the run played in place of the keyboard (set by the
+    // entry point before Initialize). With --record: where the input goes;
+    // it is finished with the tick count when the application ends.
+    std::unique_ptr<CReplayPlayer> m_replay;
+    std::unique_ptr<CReplayWriter> m_recorder;
 
     // Takes the start directory and the primary screen, loads config.ini.
     // Creates no window.
@@ -119,6 +125,8 @@ private:
     void StartMusic();
     // --watch: the model watcher over the built scene.
     void StartWatching();
+    // --replay keeps the keys from the scene; --record notes them.
+    void ConnectReplayOrRecording();
     // Moves the view into its rectangle for a window of width x height.
     void PlaceView(std::int32_t width, std::int32_t height);
     void OnLButtonDown(platform::window::CPoint point);

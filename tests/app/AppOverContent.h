@@ -44,6 +44,11 @@ public:
     // Starts the program in startDir with these options; false (with a test
     // failure) when it cannot.
     bool Start(const std::filesystem::path& startDir, const CCommandLine& options = {}) {
+        return StartWith(startDir, options, nullptr, nullptr);
+    }
+    // As the entry point does for --replay and --record.
+    bool StartWith(const std::filesystem::path& startDir, const CCommandLine& options, std::unique_ptr<CReplayPlayer> replay,
+                   std::unique_ptr<CReplayWriter> recorder) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         m_saved = platform::fs::GetCurrentDir();
@@ -52,6 +57,8 @@ public:
         m_app = std::make_unique<CMainWindow>();
         g_app = m_app.get();
         m_app->m_commandLine = options;
+        m_app->m_replay = std::move(replay);
+        m_app->m_recorder = std::move(recorder);
         bool started = m_app->Initialize();
         EXPECT_TRUE(started);
         return started;

@@ -19,7 +19,33 @@
 #include <fstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// What the program keeps for its whole life from start-up (the font
+// library's caches, the graphics driver's tables) is no leak of reloading:
+// the leak check looks only at what is allocated after start-up.
+class CStartUpOutsideLeakCheck {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    CStartUpOutsideLeakCheck() { __lsan_disable(); }
+    ~CStartUpOutsideLeakCheck() { __lsan_enable(); }
+#endif
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs when the tests are done but before the process ends:
+// at exit the graphics driver's libraries are unloaded, and what they still
+// held would look lost.
+class CLeakCheckBeforeExit : public ::testing::Environment {
+public:
+    void TearDown() override { __lsan_do_leak_check(); }
+};
+const ::testing::Environment* const LEAK_CHECK = ::testing::AddGlobalTestEnvironment(new CLeakCheckBeforeExit);
+#endif
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,11 +78,20 @@ protected:
     void SetUp() override {
         if (!CAppOverContent::HasContent()) GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+#if defined(__SANITIZE_ADDRESS__)
+        // The CPU device compiles shaders to machine code at run time, whose
+        // own allocations the leak check cannot attribute; under the
+        // sanitizer the reloads run without a device (the GPU side's slots are
+        // checked by the plain build of these tests).
+        setenv("QR_GPU_DEVICE", "none", 1);
+#endif
         CAppOverContent::CopyContent(m_dir.Path());
         CCommandLine options;
         options.m_watch = true;
+        [[maybe_unused]] CStartUpOutsideLeakCheck startUp;
         ASSERT_TRUE(m_run.Start(m_dir.Path(), options));
         ASSERT_NE(m_run.App().m_watcher, nullptr);
+        m_run.PumpFor(std::chrono::milliseconds(200));  // the first paint opens the title's font
     }
 
     CCharacterBase& Object(const char16_t* name) { return *m_run.Registry().FindObject(name); }
