@@ -74,6 +74,7 @@ void CDispWindow::Repaint() {
 
 void CDispWindow::DispatchToObjects(const window::CMessage& message) {
     std::lock_guard<std::mutex> lock(m_sceneLock);
+    if (m_inputFilter && !m_inputFilter(message)) return;
     // The point as two signed 16-bit client coordinates, x in the low and y
     // in the high 32 bits.
     auto x = static_cast<std::int16_t>(message.m_x), y = static_cast<std::int16_t>(message.m_y);

@@ -52,6 +52,10 @@ public:
     // installed by whoever builds the scene; nothing when empty.
     std::function<void()> m_gameLogic;
     std::atomic<std::uint64_t> m_frameCount{0};  // ticks run so far; read from any thread
+    // Sees every key and mouse-button message before the scene objects do,
+    // under the scene lock; false keeps it from them (a replay plays, a
+    // recording notes it). Nothing when empty: every message goes through.
+    std::function<bool(const platform::window::CMessage&)> m_inputFilter;
 
     CDispWindow();
     ~CDispWindow();

@@ -55,9 +55,12 @@ CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
 }
 
 CMainWindow::~CMainWindow() {
-    // Stops the frame timer (joining its thread) and waits for the GPU
-    // before the view, its renderer and its scene are freed.
+    // The watcher reaches into the view's scene: it stops first. Then the
+    // frame timer stops (joining its thread) and the GPU is waited for before
+    // the view, its renderer and its scene are freed.
+    m_watcher.reset();
     m_view.reset();
+    if (m_recorder && m_world) m_recorder->Finish(m_world->m_logicTicks);
     m_sound.reset();
     m_buttonClose.reset();
     m_buttonMaximize.reset();
@@ -79,6 +82,7 @@ bool CMainWindow::Initialize() {
     CreateButtons();
     // The scene script builds the world; then the music starts.
     BuildWorld();
+    if (m_commandLine.m_watch) StartWatching();
     StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.
@@ -126,6 +130,14 @@ void CMainWindow::CreateView() {
     m_view->m_camera->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
 }
 
+void CMainWindow::StartWatching() {
+    if (!m_view || !m_view->m_registry) return;
+    m_watcher = std::make_unique<CModelWatcher>(*m_view->m_registry, m_view->m_sceneLock, m_hWnd);
+    m_watcher->Start();
+    std::printf("watch: reloading models, clips, colliders and textures under model/ when they change\n");
+    std::fflush(stdout);
+}
+
 bool CMainWindow::CreateButtons() {
     CButtonLayout layout = ComputeButtonLayout(m_windowWidth, m_titleBarHeight);
     auto create = [&](CCustomButton& button, std::int32_t x, const content::CButtonPictures& pictures) {
@@ -171,6 +183,9 @@ void CMainWindow::OnMessage(const window::CMessage& message) {
     // Closing by the window manager, the close shortcut or a signal ends the
     // program the way the close button does, settings saved.
     case window::MessageKind::Close: SaveSettingsAndQuit(); break;
+    case window::MessageKind::Command:
+        if (message.m_command == CModelWatcher::RELOAD_COMMAND && m_watcher) m_watcher->ReloadChanged();
+        break;
     default: break;
     }
 }

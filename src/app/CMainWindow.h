@@ -20,6 +20,8 @@
 #include "app/CDispWindow.h"
 #include "app/CCustomButton.h"
 #include "app/CommandLine.h"
+#include "app/CModelWatcher.h"
+#include "app/ReplayRun.h"
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "core/CText.h"
@@ -69,6 +71,13 @@ public:
     // The options the program was started with; the entry point sets them
     // before Initialize. Empty (the game as designed) unless given.
     CCommandLine m_commandLine;
+    // With --watch: reloads changed model files into the running game.
+    std::unique_ptr<CModelWatcher> m_watcher;
+    // With --replay: the run played in place of the keyboard (set by the
+    // entry point before Initialize). With --record: where the input goes;
+    // it is finished with the tick count when the application ends.
+    std::unique_ptr<CReplayPlayer> m_replay;
+    std::unique_ptr<CReplayWriter> m_recorder;
 
     // Takes the start directory and the primary screen, loads config.ini.
     // Creates no window.
@@ -114,6 +123,10 @@ private:
     void CreateView();
     void CreateSound();
     void StartMusic();
+    // --watch: the model watcher over the built scene.
+    void StartWatching();
+    // --replay keeps the keys from the scene; --record notes them.
+    void ConnectReplayOrRecording();
     // Moves the view into its rectangle for a window of width x height.
     void PlaceView(std::int32_t width, std::int32_t height);
     void OnLButtonDown(platform::window::CPoint point);

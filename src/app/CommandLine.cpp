@@ -15,7 +15,7 @@ constexpr const char* HELP =
     "config.ini from the current directory (build/run/ after a build; scripts/run starts it there).\n"
     "\n"
     "  --seed N        starts the world's random numbers (the enemy's wandering) from N, a whole\n"
-    "                  number from 0 to 18446744073709551615, so that a run can be played again.\n"
+    "                  number from 0 to 4294967295, so that a run can be played again.\n"
     "                  Without it every run takes a fresh seed.\n"
     "  --record FILE   writes the seed and every key and pad press, each with the logic tick it\n"
     "                  takes effect in, to FILE while you play. Attach FILE to a bug report.\n"
@@ -59,7 +59,7 @@ const COptionSpec* FindOption(std::string_view name) {
     return nullptr;
 }
 
-bool ParseSeed(std::string_view text, std::uint64_t* seed) {
+bool ParseSeed(std::string_view text, std::uint32_t* seed) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *seed);
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
@@ -73,9 +73,9 @@ bool Apply(std::string_view name, std::string_view value, CCommandLine* options,
     };
     if (name == "--seed") {
         if (!once(options->m_seed.has_value())) return false;
-        std::uint64_t seed = 0;
+        std::uint32_t seed = 0;
         if (!ParseSeed(value, &seed)) {
-            *problem = "--seed takes a whole number from 0 to 18446744073709551615, not '" + std::string(value) + "'";
+            *problem = "--seed takes a whole number from 0 to 4294967295, not '" + std::string(value) + "'";
             return false;
         }
         options->m_seed = seed;

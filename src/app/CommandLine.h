@@ -29,7 +29,7 @@ constexpr int EXIT_CANNOT_START = 3;        // no display, or a replay or record
 struct CCommandLine {
     bool m_help = false;
     bool m_version = false;
-    std::optional<std::uint64_t> m_seed;  // the world's random seed; none: a fresh one per run
+    std::optional<std::uint32_t> m_seed;  // the world's random seed; none: a fresh one per run
     std::string m_recordFile;             // empty: nothing is recorded
     std::string m_replayFile;             // empty: the player plays
     bool m_headless = false;              // with a replay: no window, no sound, as fast as possible

@@ -4,6 +4,9 @@
 // its window is closed; the exit statuses are listed in app/CommandLine.h.
 #include "app/CMainWindow.h"
 #include "app/CommandLine.h"
+#include "app/ReplayFile.h"
+#include "app/ReplayRun.h"
+#include "game/CGameWorld.h"
 
 #include "platform/window.h"
 
@@ -24,14 +27,38 @@ void ReportNoDisplay() {
         std::fprintf(stderr, "quellaret: no display: set DISPLAY, or use scripts/run, which starts a virtual one\n");
 }
 
-int RunGame(const CCommandLine& options) {
+// --replay FILE --headless: the digest on standard output.
+int RunHeadless(const CReplay& replay) {
+    std::string digest, problem;
+    if (!RunHeadlessReplay(replay, &digest, &problem)) {
+        std::fprintf(stderr, "quellaret: %s\n", problem.c_str());
+        return EXIT_CANNOT_START;
+    }
+    std::fputs(digest.c_str(), stdout);
+    return EXIT_SHOWN_AND_DONE;
+}
+
+int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
     platform::window::CSession session;
     if (!session.IsOpen()) {
         ReportNoDisplay();
         return EXIT_CANNOT_START;
     }
+    std::unique_ptr<CReplayWriter> recorder;
+    if (!options.m_recordFile.empty()) {
+        // The seed goes into the file, so it is chosen here.
+        if (!options.m_seed) options.m_seed = CGameWorld::ClockSeed();
+        recorder = std::make_unique<CReplayWriter>();
+        std::string problem;
+        if (!recorder->Open(options.m_recordFile, *options.m_seed, &problem)) {
+            std::fprintf(stderr, "quellaret: %s\n", problem.c_str());
+            return EXIT_CANNOT_START;
+        }
+    }
     auto app = std::make_unique<CMainWindow>();
     app->m_commandLine = options;
+    app->m_replay = std::move(replay);
+    app->m_recorder = std::move(recorder);
     if (!app->Initialize()) {
         std::fprintf(stderr, "quellaret: cannot create the main window\n");
         return EXIT_CANNOT_START;
@@ -57,5 +84,18 @@ int main(int argc, char** argv) {
         std::fputs(VersionText(), stdout);
         return EXIT_SHOWN_AND_DONE;
     }
-    return RunGame(options);
+    std::unique_ptr<CReplayPlayer> replay;
+    if (!options.m_replayFile.empty()) {
+        CReplay recorded;
+        if (!ReadReplayFile(options.m_replayFile, &recorded, &problem)) {
+            std::fprintf(stderr, "quellaret: %s\n", problem.c_str());
+            return EXIT_CANNOT_START;
+        }
+        if (!recorded.m_hasEnd)
+            std::fprintf(stderr, "quellaret: %s has no END line (the recording was cut short); it plays up to its last key\n",
+                         options.m_replayFile.c_str());
+        if (options.m_headless) return RunHeadless(recorded);
+        replay = std::make_unique<CReplayPlayer>(std::move(recorded));
+    }
+    return RunGame(options, std::move(replay));
 }

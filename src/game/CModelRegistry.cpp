@@ -42,6 +42,13 @@ CCharacterBase* CModelRegistry::FindObject(std::u16string_view name) const {
     return nullptr;
 }
 
+bool CModelRegistry::LoadObjectModel(CCharacterBase* object, std::u16string_view path, std::u16string_view name,
+                                     uint64_t key) {
+    if (!LoadModel(object, m_renderer, path, name, key)) return false;
+    m_sources.push_back(CModelSource{object, key, std::u16string(path), {}});
+    return true;
+}
+
 bool CModelRegistry::LoadAnimation(std::u16string_view path, const char16_t* animationName,
                                    std::u16string_view objectName, uint64_t key) {
     auto load = [&](CCharacterBase& object) {
@@ -50,7 +57,11 @@ bool CModelRegistry::LoadAnimation(std::u16string_view path, const char16_t* ani
             CModelData* model = object.m_models->ItemAt<CModelData>(static_cast<int32_t>(k + 1));
             CArray* names = object.m_animationNames->PointerAt<CArray>(k);
             if (model == nullptr || names == nullptr) continue;
-            if (assets::ReadAnimationFile(model, path)) names->AppendPointer(animationName);
+            if (!assets::ReadAnimationFile(model, path)) continue;
+            names->AppendPointer(animationName);
+            for (CModelSource& source : m_sources)
+                if (source.m_object == &object && source.m_key == key)
+                    source.m_clips.push_back(CClipSource{std::u16string(path), animationName});
         }
     };
     ForEachNamed(*m_characters, objectName, load);

@@ -14,9 +14,11 @@
 #pragma once
 
 #include "core/CList.h"
+#include "game/ModelSource.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class CCharacterBase;
 class CRenderer;
@@ -28,6 +30,10 @@ public:
     CList* m_characters;      // CCharacterBase*
     CList* m_scenery;         // CCharacterBase*
 
+    // Where every model triple loaded through LoadObjectModel came from, in
+    // load order (hot reload loads them again).
+    std::vector<CModelSource> m_sources;
+
     explicit CModelRegistry(CRenderer* renderer);
     ~CModelRegistry();
     CModelRegistry(const CModelRegistry&) = delete;
@@ -35,11 +41,15 @@ public:
 
     CCharacterBase* FindObject(std::u16string_view name) const;
 
+    // LoadModel with this registry's renderer, and the model's source noted
+    // in m_sources when it loads.
+    bool LoadObjectModel(CCharacterBase* object, std::u16string_view path, std::u16string_view name, uint64_t key);
+
     // Reads the clip at `path` into every model tagged `key` of every object
     // named `objectName`, and records `animationName` (a string constant that
     // lives for the whole run) in that model's name list — only when the clip
-    // was added, so that names and clips stay aligned for switching by name.
-    // Always true.
+    // was added, so that names and clips stay aligned for switching by name —
+    // and in the model's source. Always true.
     bool LoadAnimation(std::u16string_view path, const char16_t* animationName, std::u16string_view objectName,
                        uint64_t key);
     // Copies the loaded clips of every model of the named objects into their

@@ -35,11 +35,13 @@ int CTickPacer::TicksDue(Clock::time_point now) {
     return due;
 }
 
-std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera) {
-    return [&registry, &world, camera, pacer = std::optional<CTickPacer>()]() mutable {
+std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera,
+                                   CBeforeTick beforeTick) {
+    return [&registry, &world, camera, beforeTick = std::move(beforeTick), pacer = std::optional<CTickPacer>()]() mutable {
         CTickPacer::Clock::time_point now = CTickPacer::Clock::now();
         if (!pacer) pacer.emplace(now - CTickPacer::PERIOD);
         for (int due = pacer->TicksDue(now); due > 0; --due) {
+            if (beforeTick && !beforeTick(world.m_logicTicks)) break;
             RunLogicTick(registry);
             ++world.m_logicTicks;
         }

@@ -40,7 +40,11 @@ void RunLogicTick(CModelRegistry& registry);
 // (the pacer starts at the first call, so a long start-up is not caught up
 // afterwards), counted in world.m_logicTicks, then the player's camera copied
 // into `camera` (none: not copied). The objects must outlive the function.
-std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera);
+// beforeTick, when given, runs before each logic tick with the number of
+// ticks run so far; false holds the world still (no tick runs) for this call.
+using CBeforeTick = std::function<bool(uint64_t tick)>;
+std::function<void()> MakeGameTick(CModelRegistry& registry, CGameWorld& world, CCamera* camera,
+                                   CBeforeTick beforeTick = {});
 
 class CTickPacer {
 public:

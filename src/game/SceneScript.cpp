@@ -35,7 +35,7 @@ constexpr CFenceSection FENCE_CHAIN[content::FENCE_INSTANCES] = {
 // Loads the object's model and appends it to the list; a refused model drops the object.
 template <class T> T* LoadAndAdd(std::unique_ptr<T> object, CModelRegistry& registry, CList& list, const char16_t* path,
                                  const char16_t* name) {
-    if (!LoadModel(object.get(), registry.m_renderer, path, name, 0)) return nullptr;
+    if (!registry.LoadObjectModel(object.get(), path, name, 0)) return nullptr;
     list.PushBack(object.get());
     return object.release();
 }
@@ -67,7 +67,7 @@ void BuildScene(CModelRegistry& registry, CGameWorld& world) {
     for (int32_t p = 1; p <= characters.m_count; ++p) {
         CCharacterBase* object = characters.ItemAt<CCharacterBase>(p);
         if (!object->m_name.Equals(ENEMY)) continue;
-        if (LoadModel(object, registry.m_renderer, ENEMY_DOWN_MODEL.m_path, ENEMY, 1)) SelectModel(object, 0);
+        if (registry.LoadObjectModel(object, ENEMY_DOWN_MODEL.m_path, ENEMY, 1)) SelectModel(object, 0);
         break;
     }
     LoadClips(registry, ENEMY, ENEMY_MODEL, 0);

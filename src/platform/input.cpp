@@ -88,4 +88,55 @@ bool PushQuitRequest() {
     return Push(event);
 }
 
+namespace {
+
+// The joystick behind a virtual pad, found by its instance id.
+SDL_Joystick* PadJoystick(PadId pad) { return pad == NO_PAD ? nullptr : SDL_JoystickFromInstanceID(pad); }
+
+// Opens the device for the setters (which need it open) and keeps it open
+// until detached; the message loop opens it again as a controller.
+PadId OpenVirtualPad(int deviceIndex) {
+    SDL_Joystick* joystick = deviceIndex < 0 ? nullptr : SDL_JoystickOpen(deviceIndex);
+    return joystick ? SDL_JoystickInstanceID(joystick) : NO_PAD;
+}
+
+}  // namespace
+
+PadId AttachVirtualPad() {
+    // A standard controller layout: buttons and axes in SDL's controller order.
+    return OpenVirtualPad(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                    SDL_CONTROLLER_BUTTON_MAX, 0));
+}
+
+bool SetPadButton(PadId pad, PadButton button, bool pressed) {
+    SDL_GameControllerButton sdlButton = button == PadButton::South      ? SDL_CONTROLLER_BUTTON_A
+                                         : button == PadButton::East     ? SDL_CONTROLLER_BUTTON_B
+                                         : button == PadButton::DpadUp   ? SDL_CONTROLLER_BUTTON_DPAD_UP
+                                         : button == PadButton::DpadDown ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
+                                         : button == PadButton::DpadLeft ? SDL_CONTROLLER_BUTTON_DPAD_LEFT
+                                                                         : SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    SDL_Joystick* joystick = PadJoystick(pad);
+    if (!joystick || SDL_JoystickSetVirtualButton(joystick, sdlButton, pressed ? 1 : 0) != 0) return false;
+    SDL_JoystickUpdate();
+    return true;
+}
+
+bool SetPadAxis(PadId pad, PadAxis axis, std::int16_t value) {
+    SDL_Joystick* joystick = PadJoystick(pad);
+    int sdlAxis = axis == PadAxis::LeftX ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY;
+    if (!joystick || SDL_JoystickSetVirtualAxis(joystick, sdlAxis, value) != 0) return false;
+    SDL_JoystickUpdate();
+    return true;
+}
+
+bool DetachVirtualPad(PadId pad) {
+    SDL_Joystick* joystick = PadJoystick(pad);
+    if (!joystick) return false;
+    int deviceIndex = -1;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == pad) deviceIndex = i;
+    SDL_JoystickClose(joystick);
+    return deviceIndex >= 0 && SDL_JoystickDetachVirtual(deviceIndex) == 0;
+}
+
 }  // namespace platform::window::input

@@ -24,4 +24,18 @@ bool PushCloseRequest(Handle topLevel);
 // The system's request to end the program (a signal, the session ending).
 bool PushQuitRequest();
 
+// A virtual game controller, plugged in as a real one would be: the message
+// loop opens it and takes its buttons and stick from then on. Changes reach
+// the loop as events at its next run. A CSession must be open.
+enum class PadButton { South, East, DpadUp, DpadDown, DpadLeft, DpadRight };
+enum class PadAxis { LeftX, LeftY };
+using PadId = std::int32_t;
+constexpr PadId NO_PAD = -1;
+PadId AttachVirtualPad();
+bool SetPadButton(PadId pad, PadButton button, bool pressed);
+// value from -32768 to 32767; y grows downwards, as controllers report it.
+bool SetPadAxis(PadId pad, PadAxis axis, std::int16_t value);
+// Unplugs it.
+bool DetachVirtualPad(PadId pad);
+
 }  // namespace platform::window::input

@@ -1,5 +1,6 @@
 // platform::window's message loop: SDL events become messages to window
 // procedures, invalid windows are painted, changed windows composed.
+#include "platform/gamepad.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "platform/window_state.h"
@@ -118,6 +119,25 @@ void HandleKey(const SDL_KeyboardEvent& event) {
     SendMessage(KeyboardTarget(*top), message);
 }
 
+}  // namespace
+
+// A device without a window of its own (a game controller) types into the
+// top-level window that has the system's keyboard focus, else the first one
+// shown, and there into the window with the keyboard focus, as the keyboard does.
+void SendDeviceKey(std::uint32_t virtualKey, bool pressed) {
+    CWindowRecord* top = nullptr;
+    if (SDL_Window* focused = SDL_GetKeyboardFocus()) top = FindBySdlId(SDL_GetWindowID(focused));
+    for (auto it = State().m_windows.begin(); !top && it != State().m_windows.end(); ++it)
+        if (it->second->m_top && it->second->m_visible) top = it->second.get();
+    if (!top) return;
+    CMessage message;
+    message.m_kind = pressed ? MessageKind::KeyDown : MessageKind::KeyUp;
+    message.m_key = virtualKey;
+    SendMessage(KeyboardTarget(*top), message);
+}
+
+namespace {
+
 // Whether a reported value is the echo of one this layer asked for; the echo
 // and every older request are then settled.
 bool IsEcho(std::deque<CPoint>& requests, CPoint reported) {
@@ -229,6 +249,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_QUIT: HandleQuitRequest(); break;
     default:
         if (event.type == State().m_wakeEvent) DispatchPostedMessages();
+        else HandleGamepadEvent(event);
         break;
     }
 }
@@ -240,6 +261,7 @@ using namespace detail;
 std::optional<std::int32_t> PumpMessages() {
     SDL_Event event;
     while (!State().m_quitPosted && SDL_PollEvent(&event)) HandleEvent(event);
+    if (!State().m_quitPosted) SendGamepadRepeats();
     // Also those whose wake-up was lost to a full event queue.
     if (!State().m_quitPosted) DispatchPostedMessages();
     if (!State().m_quitPosted) PaintAndCompose();
@@ -252,8 +274,14 @@ std::int32_t RunMessageLoop() {
     for (;;) {
         if (std::optional<std::int32_t> exitCode = PumpMessages()) return *exitCode;
         SDL_Event event;
-        if (SDL_WaitEvent(&event)) HandleEvent(event);
-        else SDL_Delay(10);  // the event system failed; do not spin
+        // A held pad button repeats without any event; the wait ends in time for it.
+        if (std::optional<std::uint32_t> repeat = GamepadRepeatWait()) {
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(*repeat))) HandleEvent(event);
+        } else if (SDL_WaitEvent(&event)) {
+            HandleEvent(event);
+        } else {
+            SDL_Delay(10);  // the event system failed; do not spin
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/encoding.h"
+#include "platform/gamepad.h"
 #include "platform/window.h"
 #include "platform/window_state.h"
 
@@ -287,6 +288,8 @@ CSession::CSession() {
         m_open = false;
         return;
     }
+    // Controllers are optional: without them the keyboard still plays.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     State() = CState();
     State().m_wakeEvent = SDL_RegisterEvents(1);
@@ -299,6 +302,8 @@ CSession::~CSession() {
     while (!State().m_windows.empty()) DestroyRecord(State().m_windows.begin()->first);
     Mailbox().Clear();
     State() = CState();
+    CloseGamepads();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

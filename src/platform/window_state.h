@@ -146,5 +146,8 @@ std::vector<std::uint8_t> ComputeShapeMask(const CWindowRecord& top, std::uint32
 void UpdateShape(CWindowRecord& top);
 // message_loop.cpp: routes one SDL event to window procedures.
 void HandleEvent(const SDL_Event& event);
+// A key of a device that belongs to no window (a game controller), sent
+// where the keyboard's keys go.
+void SendDeviceKey(std::uint32_t virtualKey, bool pressed);
 
 }  // namespace platform::window::detail

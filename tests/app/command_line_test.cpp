@@ -25,9 +25,9 @@ bool Parse(std::vector<const char*> arguments, CCommandLine* options, std::strin
 TEST(CCommandLineParse, EveryOptionLandsInItsField) {
     CCommandLine options;
     std::string problem;
-    ASSERT_TRUE(Parse({"--seed", "18446744073709551615", "--record=run.txt", "--watch", "--stats"}, &options, &problem))
+    ASSERT_TRUE(Parse({"--seed", "4294967295", "--record=run.txt", "--watch", "--stats"}, &options, &problem))
         << problem;
-    EXPECT_EQ(options.m_seed, 18446744073709551615ull);
+    EXPECT_EQ(options.m_seed, 4294967295u);
     EXPECT_EQ(options.m_recordFile, "run.txt");
     EXPECT_TRUE(options.m_watch);
     EXPECT_TRUE(options.m_stats);
@@ -71,7 +71,7 @@ TEST(CCommandLineParse, MalformedLinesAreRefusedWithTheirReason) {
         {{"--seed"}, "--seed needs a value"},
         {{"--seed", "-1"}, "--seed takes a whole number"},
         {{"--seed", "12ab"}, "--seed takes a whole number"},
-        {{"--seed", "18446744073709551616"}, "--seed takes a whole number"},
+        {{"--seed", "4294967296"}, "--seed takes a whole number"},
         {{"--seed="}, "--seed takes a whole number"},
         {{"--seed", "1", "--seed", "2"}, "--seed is given twice"},
         {{"--record="}, "--record takes a file name"},

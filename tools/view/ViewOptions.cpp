@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F] [--size WxH] [--out image.png]\n"
-    "                      [--as character|scenery] [--turn DEG]    (quellaret-view --help explains)\n";
+    "                      [--as character|scenery] [--turn DEG] [--watch]    (quellaret-view --help explains)\n";
 
 constexpr const char* HELP =
     "quellaret-view: shows a model as the game's renderer draws it, in a PNG picture.\n"
@@ -37,6 +37,8 @@ constexpr const char* HELP =
     "                  a character, one without is scenery.\n"
     "  --turn DEG      turns the model about the vertical (z) axis by DEG degrees (a whole number,\n"
     "                  -360 to 360) before it is framed, to see it from another side.\n"
+    "  --watch         after drawing, keeps watching the model and clip files and draws the picture\n"
+    "                  again whenever one of them changes (Ctrl+C ends it).\n"
     "\n"
     "The camera looks at the centre of the posed model from the front left and above, from a\n"
     "distance at which the whole model fits. The renderer only sees depths from 1 to 50, and the\n"
@@ -87,6 +89,10 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
         if (argument == "--help" || argument == "-h") {
             options->m_help = true;
             return true;
+        }
+        if (argument == "--watch") {
+            options->m_watch = true;
+            continue;
         }
         if (argument.starts_with("-") && argument.size() > 1) {
             bool takesValue = argument == "--anim" || argument == "--clip" || argument == "--frame" ||

@@ -1,7 +1,7 @@
 // The command line of quellaret-view, and its help text.
 //
 //   quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F]
-//                  [--size WxH] [--out image.png] [--as character|scenery] [--turn DEG]
+//                  [--size WxH] [--out image.png] [--as character|scenery] [--turn DEG] [--watch]
 //
 // ParseViewOptions checks only the form of the line (one model path with the
 // engine's extensions, whole numbers in range, known options); whether the
@@ -28,6 +28,7 @@ struct CViewOptions {
     DrawAs m_drawAs = DrawAs::Auto;
     float m_turnDegrees = 0;               // about the vertical (z) axis
     bool m_help = false;
+    bool m_watch = false;                  // draw again whenever the model or a clip file changes
 };
 
 // Largest accepted picture side.

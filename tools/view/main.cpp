@@ -24,8 +24,12 @@
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <thread>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -191,6 +195,32 @@ int Run(const view::CViewOptions& options) {
     return status;
 }
 
+// The time and size of each file the picture comes from.
+std::vector<std::pair<std::filesystem::file_time_type, std::uintmax_t>> Stamps(const view::CViewOptions& options) {
+    std::vector<std::string> files{options.m_model};
+    files.insert(files.end(), options.m_clipFiles.begin(), options.m_clipFiles.end());
+    std::vector<std::pair<std::filesystem::file_time_type, std::uintmax_t>> stamps;
+    for (const std::string& file : files) {
+        std::error_code error;
+        auto time = std::filesystem::last_write_time(file, error);
+        auto size = error ? 0 : std::filesystem::file_size(file, error);
+        stamps.emplace_back(error ? std::filesystem::file_time_type() : time, error ? 0 : size);
+    }
+    return stamps;
+}
+
+// Returns once the files changed and then held still for a quarter second
+// (an exporter may still be writing).
+void WaitForChange(const view::CViewOptions& options) {
+    auto drawn = Stamps(options), seen = drawn;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        auto now = Stamps(options);
+        if (now != drawn && now == seen) return;
+        seen = now;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +234,12 @@ int main(int argc, char** argv) {
         std::fputs(view::HelpText(), stdout);
         return 0;
     }
-    return Run(options);
+    if (!options.m_watch) return Run(options);
+    for (;;) {
+        int status = Run(options);
+        std::printf("watch: %s; waiting for %s or its clips to change (Ctrl+C ends)\n",
+                    status == 0 ? "picture drawn" : "no picture this time", options.m_model.c_str());
+        std::fflush(stdout);
+        WaitForChange(options);
+    }
 }
