@@ -182,4 +182,64 @@ void BM_ImportCollada(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportCollada)->Unit(benchmark::kMillisecond);
 
+// Documents of many ids: 40,000 materials (each with its effect), and a skin
+// of 40,000 joints with their nodes. Every id is looked up through a hash map,
+// so the import stays linear in the number of ids.
+constexpr int MANY_IDS = 40000;
+
+std::string ManyMaterials() {
+    std::string effects = "<library_effects>", materials = "<library_materials>";
+    for (int i = 0; i < MANY_IDS; ++i) {
+        std::string n = std::to_string(i);
+        effects += "<effect id=\"e" + n + "\"><profile_COMMON><technique sid=\"t\"><phong><diffuse><color>0.5 0.5 0.5 1</color>"
+                   "</diffuse></phong></technique></profile_COMMON></effect>";
+        materials += "<material id=\"m" + n + "\"><instance_effect url=\"#e" + n + "\"/></material>";
+    }
+    return "<COLLADA>" + effects + "</library_effects>" + materials + "</library_materials></COLLADA>";
+}
+
+std::string ManyJoints() {
+    std::string names, v, vcount, nodes;
+    for (int i = 0; i < MANY_IDS; ++i) {
+        names += "j" + std::to_string(i) + " ";
+        nodes += "<node id=\"n" + std::to_string(i) + "\" sid=\"j" + std::to_string(i) + "\" type=\"JOINT\"/>";
+    }
+    return "<COLLADA><library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"9\">0 0 0 1 0 0 0 1 0"
+           "</float_array><technique_common><accessor stride=\"3\"/></technique_common></source><vertices id=\"V\">"
+           "<input semantic=\"POSITION\" source=\"#P\"/></vertices><triangles count=\"1\"><input semantic=\"VERTEX\" "
+           "source=\"#V\" offset=\"0\"/><p>0 1 2</p></triangles></mesh></geometry></library_geometries>"
+           "<library_controllers><controller id=\"K\"><skin source=\"#G\"><source id=\"J\"><Name_array count=\"" +
+           std::to_string(MANY_IDS) + "\">" + names + "</Name_array></source><source id=\"W\"><float_array count=\"1\">1"
+           "</float_array></source><joints><input semantic=\"JOINT\" source=\"#J\"/><input semantic=\"INV_BIND_MATRIX\" "
+           "source=\"#none\"/></joints><vertex_weights count=\"3\"><input semantic=\"JOINT\" source=\"#J\" offset=\"0\"/>"
+           "<input semantic=\"WEIGHT\" source=\"#W\" offset=\"1\"/><vcount>1 1 1</vcount><v>0 0 1 0 2 0</v>"
+           "</vertex_weights></skin></controller></library_controllers><library_visual_scenes><visual_scene>" + nodes +
+           "</visual_scene></library_visual_scenes></COLLADA>";
+}
+
+void ImportManyIds(benchmark::State& state, const std::string& text, int64_t expected,
+                   CArray* CModelData::*records) {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("qr_bench_ids_" + std::to_string(::getpid()) + ".dae");
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    for (auto _ : state) {
+        CModelData model;
+        if (!collada::ImportCollada(&model, path.u16string()) || (model.*records)->m_count != expected) {
+            state.SkipWithError("the document did not import completely");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+void BM_FortyThousandMaterials(benchmark::State& state) {
+    ImportManyIds(state, ManyMaterials(), MANY_IDS, &CModelData::m_materials);
+}
+BENCHMARK(BM_FortyThousandMaterials)->Unit(benchmark::kMillisecond);
+
+void BM_FortyThousandJoints(benchmark::State& state) {
+    ImportManyIds(state, ManyJoints(), MANY_IDS + 1, &CModelData::m_bones);  // and the reserved origin
+}
+BENCHMARK(BM_FortyThousandJoints)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -75,6 +75,7 @@ void TriangulatePrimitive(CColladaDocument& document, pugi::xml_node primitive, 
         case CPrimitiveKind::Polylist: {
             pugi::xml_node list = RequireSingle(primitive, INDEX_LISTS);
             int64_t first = AppendIndexList(list, groupSize, indices, &groups);
+            corners.reserve(corners.size() + static_cast<size_t>(kind == CPrimitiveKind::Polylist ? 3 * groups : groups));
             if (kind == CPrimitiveKind::Polylist) {
                 TriangulatePolylist(primitive, first, groups, corners);
             } else {

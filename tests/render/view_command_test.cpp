@@ -137,7 +137,8 @@ TEST_F(CViewCommand, SkinnedColladaStripMovesBetweenTwoClipTimes) {
     std::string strip = DATA + "/collada/skinned_strip.dae";
     platform::gdi::CBitmap start = Render({strip, "--clip", "0", "--frame", "0", "--size", "256x256"}, "a.png", &run);
     platform::gdi::CBitmap later = Render({strip, "--clip", "0", "--frame", "25", "--size", "256x256"}, "b.png");
-    for (const char* line : {"meshes: 1, vertices: 6, triangles: 4", "bones: 2 in the palette", "clips: 1",
+    // The palette: the importer's reserved origin (position 0 never skins) and the two joints.
+    for (const char* line : {"meshes: 1, vertices: 6, triangles: 4", "bones: 3 in the palette", "clips: 1",
                              "0 \"ColladaAnim_001\"", "drawn as a character"})
         EXPECT_NE(run.m_out.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << run.m_out;
     ASSERT_EQ(start.Width(), 256);
