@@ -57,10 +57,10 @@ std::string StateDigest(const CModelRegistry& registry, std::uint64_t ticksRun) 
 }
 
 bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* problem) {
-    CModelRegistry registry(nullptr, nullptr);
+    CModelRegistry registry(nullptr);
     CGameWorld world(replay.m_seed);
     world.ConnectTo(registry);
-    BuildScene(registry, world, nullptr);
+    BuildScene(registry, world);
     if (!registry.FindObject(u"MABU1")) {
         *problem = "the player's model ./model/mabu.mdl cannot be loaded: run in the game's directory (build/run/)";
         return false;

@@ -22,7 +22,7 @@ template <class TVisit> void ForEachNamed(const CList& list, std::u16string_view
 }  // namespace
 
 CModelRegistry::CModelRegistry(CRenderer* renderer)
-    : m_renderer(renderer), m_showColliders(0), m_characters(new CList()), m_scenery(new CList()) {}
+    : m_renderer(renderer), m_characters(new CList()), m_scenery(new CList()) {}
 
 CModelRegistry::~CModelRegistry() {
     // Fence instances share the source fence's model: free them before it.

@@ -26,7 +26,6 @@ class CRenderer;
 class CModelRegistry {
 public:
     CRenderer* m_renderer;
-    uint8_t m_showColliders;  // 1: the frame overlays collider shapes; 0, and nothing changes it
     CList* m_characters;      // CCharacterBase*
     CList* m_scenery;         // CCharacterBase*
 

@@ -188,7 +188,7 @@ bool ReloadModel(CModelRegistry& registry, const CModelSource& source, std::stri
     std::vector<CCharacterBase*> instances = oldModel ? InstancesOf(registry, *oldModel) : std::vector<CCharacterBase*>();
     if (oldModel) CarryState(*oldModel, *scratch->m_currentRenderModel);
     // No frame is in flight between ticks; the wait makes sure before the old GPU resources go.
-    if (registry.m_renderer && registry.m_renderer->m_device) registry.m_renderer->m_device->WaitIdle();
+    if (registry.m_renderer) registry.m_renderer->WaitIdle();
     SwapTriple(object, k, *scratch);
     const CRenderModel* fresh = object.m_renderModels->ItemAt<CRenderModel>(static_cast<int32_t>(k + 1));
     const CColliderSet* freshColliders = object.m_colliderSets->ItemAt<CColliderSet>(static_cast<int32_t>(k + 1));

@@ -17,14 +17,7 @@ namespace platform::gpu::detail {
 
 namespace {
 
-VkShaderModule Module(VkDevice device, const std::uint32_t* code, std::size_t bytes) {
-    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    info.codeSize = bytes;
-    info.pCode = code;
-    VkShaderModule module = VK_NULL_HANDLE;
-    if (vkCreateShaderModule(device, &info, nullptr, &module) != VK_SUCCESS) return VK_NULL_HANDLE;
-    return module;
-}
+template <std::size_t N> std::span<const std::uint32_t> Words(const std::uint32_t (&code)[N]) { return code; }
 
 VkPipeline CreateClearPipeline(CDeviceState& device, const CClearKey& key) {
     if (!device.m_clearLayout) {
@@ -35,72 +28,23 @@ VkPipeline CreateClearPipeline(CDeviceState& device, const CClearKey& key) {
         if (vkCreatePipelineLayout(device.m_device, &layout, nullptr, &device.m_clearLayout) != VK_SUCCESS)
             return VK_NULL_HANDLE;
     }
-    VkShaderModule vertex = key.m_undrawnOnly
-                                ? Module(device.m_device, CLEAR_FAR_VERTEX_CODE, sizeof CLEAR_FAR_VERTEX_CODE)
-                                : Module(device.m_device, CLEAR_VERTEX_CODE, sizeof CLEAR_VERTEX_CODE);
-    VkShaderModule fragment = key.m_colorCount == 2
-                                  ? Module(device.m_device, CLEAR_FRAGMENT2_CODE, sizeof CLEAR_FRAGMENT2_CODE)
-                                  : Module(device.m_device, CLEAR_FRAGMENT1_CODE, sizeof CLEAR_FRAGMENT1_CODE);
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vertex && fragment) {
-        VkPipelineShaderStageCreateInfo stages[2]{};
-        stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-        stages[0].module = vertex;
-        stages[0].pName = "main";
-        stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[1].module = fragment;
-        stages[1].pName = "main";
-        VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-        VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-        VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-        viewport.viewportCount = viewport.scissorCount = 1;
-        VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-        raster.polygonMode = VK_POLYGON_MODE_FILL;
-        raster.cullMode = VK_CULL_MODE_NONE;
-        raster.lineWidth = 1.0f;
-        VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-        VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-        // Undrawn texels are those whose depth still holds the cleared far plane.
-        depth.depthTestEnable = key.m_undrawnOnly;
-        depth.depthCompareOp = VK_COMPARE_OP_EQUAL;
-        VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
-        for (std::uint32_t i = 0; i < key.m_colorCount; ++i)
-            blend[i].colorWriteMask = (key.m_clearMask & (1u << i)) ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                                                                          VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT
-                                                                    : 0;
-        VkPipelineColorBlendStateCreateInfo blending{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-        blending.attachmentCount = key.m_colorCount;
-        blending.pAttachments = blend;
-        VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-        VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-        dynamic.dynamicStateCount = 2;
-        dynamic.pDynamicStates = dynamicStates;
-        VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-        rendering.colorAttachmentCount = key.m_colorCount;
-        rendering.pColorAttachmentFormats = key.m_formats;
-        rendering.depthAttachmentFormat = key.m_hasDepth ? VK_FORMAT_D32_SFLOAT : VK_FORMAT_UNDEFINED;
-        VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-        info.pNext = &rendering;
-        info.stageCount = 2;
-        info.pStages = stages;
-        info.pVertexInputState = &input;
-        info.pInputAssemblyState = &assembly;
-        info.pViewportState = &viewport;
-        info.pRasterizationState = &raster;
-        info.pMultisampleState = &multisample;
-        info.pDepthStencilState = &depth;
-        info.pColorBlendState = &blending;
-        info.pDynamicState = &dynamic;
-        info.layout = device.m_clearLayout;
-        if (vkCreateGraphicsPipelines(device.m_device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
-            pipeline = VK_NULL_HANDLE;
-    }
-    if (vertex) vkDestroyShaderModule(device.m_device, vertex, nullptr);
-    if (fragment) vkDestroyShaderModule(device.m_device, fragment, nullptr);
-    return pipeline;
+    CGraphicsPipelineDesc pipeline;
+    pipeline.m_vertexCode = key.m_undrawnOnly ? Words(CLEAR_FAR_VERTEX_CODE) : Words(CLEAR_VERTEX_CODE);
+    pipeline.m_fragmentCode = key.m_colorCount == 2 ? Words(CLEAR_FRAGMENT2_CODE) : Words(CLEAR_FRAGMENT1_CODE);
+    // Undrawn texels are those whose depth still holds the cleared far plane.
+    pipeline.m_depth.depthTestEnable = key.m_undrawnOnly;
+    pipeline.m_depth.depthCompareOp = VK_COMPARE_OP_EQUAL;
+    VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
+    for (std::uint32_t i = 0; i < key.m_colorCount; ++i)
+        blend[i].colorWriteMask = (key.m_clearMask & (1u << i)) ? VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
+                                                                      VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT
+                                                                : 0;
+    pipeline.m_blend = blend;
+    pipeline.m_colorCount = key.m_colorCount;
+    pipeline.m_colorFormats = key.m_formats;
+    pipeline.m_hasDepth = key.m_hasDepth;
+    pipeline.m_layout = device.m_clearLayout;
+    return CreateGraphicsPipeline(device, pipeline);
 }
 
 bool SameKey(const CClearKey& a, const CClearKey& b) {

@@ -99,16 +99,6 @@ VkImageView CreateView(CDeviceState& device, VkImage image, Format format) {
     return view;
 }
 
-VkShaderModule CreateModule(CDeviceState& device, std::span<const std::uint32_t> code) {
-    if (!IsPlausibleSpirv(code)) return VK_NULL_HANDLE;
-    VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-    info.codeSize = code.size() * sizeof(std::uint32_t);
-    info.pCode = code.data();
-    VkShaderModule module = VK_NULL_HANDLE;
-    if (vkCreateShaderModule(device.m_device, &info, nullptr, &module) != VK_SUCCESS) return VK_NULL_HANDLE;
-    return module;
-}
-
 VkFormat ToVkAttribute(AttributeFormat format) {
     switch (format) {
     case AttributeFormat::Float2: return VK_FORMAT_R32G32_SFLOAT;
@@ -265,96 +255,51 @@ std::unique_ptr<CPipeline> CDevice::CreatePipeline(const CPipelineDesc& desc) {
     CDeviceState& device = *m_state;
     if (desc.m_colorCount == 0 || desc.m_colorCount > MAX_COLOR_TARGETS || desc.m_attributeCount > MAX_VERTEX_ATTRIBUTES)
         return nullptr;
-    VkShaderModule vertex = CreateModule(device, desc.m_vertexCode);
-    VkShaderModule fragment = CreateModule(device, desc.m_fragmentCode);
+    CGraphicsPipelineDesc pipeline;
+    pipeline.m_vertexCode = desc.m_vertexCode;
+    pipeline.m_fragmentCode = desc.m_fragmentCode;
+    VkSpecializationMapEntry entries[4];
+    for (std::uint32_t i = 0; i < 4; ++i) entries[i] = {i, i * 4, 4};
+    VkSpecializationInfo specialization{desc.m_constantCount, entries, desc.m_constantCount * 4u, desc.m_constants.data()};
+    if (desc.m_constantCount > 0 && desc.m_constantCount <= 4) pipeline.m_specialization = &specialization;
+
+    VkVertexInputBindingDescription binding{0, desc.m_vertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
+    VkVertexInputAttributeDescription attributes[MAX_VERTEX_ATTRIBUTES]{};
+    for (std::uint32_t i = 0; i < desc.m_attributeCount; ++i)
+        attributes[i] = {i, 0, ToVkAttribute(desc.m_attributes[i].m_format), desc.m_attributes[i].m_offset};
+    VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    input.vertexBindingDescriptionCount = 1;
+    input.pVertexBindingDescriptions = &binding;
+    input.vertexAttributeDescriptionCount = desc.m_attributeCount;
+    input.pVertexAttributeDescriptions = attributes;
+    pipeline.m_vertexInput = &input;
+    pipeline.m_topology =
+        desc.m_topology == Topology::TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    pipeline.m_depth.depthTestEnable = pipeline.m_depth.depthWriteEnable = desc.m_hasDepth && desc.m_depthTest;
+    pipeline.m_depth.depthCompareOp = VK_COMPARE_OP_LESS;
+    VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
+    for (auto& target : blend) {
+        target.blendEnable = desc.m_blend;
+        target.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+        target.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        target.colorBlendOp = VK_BLEND_OP_ADD;
+        target.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+        target.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+        target.alphaBlendOp = VK_BLEND_OP_ADD;
+        target.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                                VK_COLOR_COMPONENT_A_BIT;
+    }
+    pipeline.m_blend = blend;
+    VkFormat colorFormats[MAX_COLOR_TARGETS];
+    for (std::uint32_t i = 0; i < desc.m_colorCount; ++i) colorFormats[i] = ToVkFormat(desc.m_colorFormats[i]);
+    pipeline.m_colorCount = desc.m_colorCount;
+    pipeline.m_colorFormats = colorFormats;
+    pipeline.m_hasDepth = desc.m_hasDepth;
+    pipeline.m_layout = device.m_pipelineLayout;
+
     auto state = std::make_unique<CPipelineState>();
     state->m_owner = &device;
-    if (vertex && fragment) {
-        VkPipelineShaderStageCreateInfo stages[2]{};
-        stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-        stages[0].module = vertex;
-        stages[0].pName = "main";
-        stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-        stages[1].module = fragment;
-        stages[1].pName = "main";
-        VkSpecializationMapEntry entries[4];
-        for (std::uint32_t i = 0; i < 4; ++i) entries[i] = {i, i * 4, 4};
-        VkSpecializationInfo specialization{desc.m_constantCount, entries, desc.m_constantCount * 4u,
-                                            desc.m_constants.data()};
-        if (desc.m_constantCount > 0 && desc.m_constantCount <= 4)
-            stages[0].pSpecializationInfo = stages[1].pSpecializationInfo = &specialization;
-
-        VkVertexInputBindingDescription binding{0, desc.m_vertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
-        VkVertexInputAttributeDescription attributes[MAX_VERTEX_ATTRIBUTES]{};
-        for (std::uint32_t i = 0; i < desc.m_attributeCount; ++i)
-            attributes[i] = {i, 0, ToVkAttribute(desc.m_attributes[i].m_format), desc.m_attributes[i].m_offset};
-        VkPipelineVertexInputStateCreateInfo input{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
-        input.vertexBindingDescriptionCount = 1;
-        input.pVertexBindingDescriptions = &binding;
-        input.vertexAttributeDescriptionCount = desc.m_attributeCount;
-        input.pVertexAttributeDescriptions = attributes;
-        VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
-        assembly.topology = desc.m_topology == Topology::TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
-                                                                         : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-        VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
-        viewport.viewportCount = viewport.scissorCount = 1;
-        // Solid, both faces drawn, no depth bias, depth clipping on.
-        VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
-        raster.polygonMode = VK_POLYGON_MODE_FILL;
-        raster.cullMode = VK_CULL_MODE_NONE;
-        raster.frontFace = VK_FRONT_FACE_CLOCKWISE;
-        raster.lineWidth = 1.0f;
-        VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
-        VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
-        depth.depthTestEnable = depth.depthWriteEnable = desc.m_hasDepth && desc.m_depthTest;
-        depth.depthCompareOp = VK_COMPARE_OP_LESS;
-        VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
-        for (auto& target : blend) {
-            target.blendEnable = desc.m_blend;
-            target.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
-            target.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-            target.colorBlendOp = VK_BLEND_OP_ADD;
-            target.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
-            target.dstAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
-            target.alphaBlendOp = VK_BLEND_OP_ADD;
-            target.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                                    VK_COLOR_COMPONENT_A_BIT;
-        }
-        VkPipelineColorBlendStateCreateInfo blending{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-        blending.attachmentCount = desc.m_colorCount;
-        blending.pAttachments = blend;
-        VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-        VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-        dynamic.dynamicStateCount = 2;
-        dynamic.pDynamicStates = dynamicStates;
-
-        VkFormat colorFormats[MAX_COLOR_TARGETS];
-        for (std::uint32_t i = 0; i < desc.m_colorCount; ++i) colorFormats[i] = ToVkFormat(desc.m_colorFormats[i]);
-        VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-        rendering.colorAttachmentCount = desc.m_colorCount;
-        rendering.pColorAttachmentFormats = colorFormats;
-        rendering.depthAttachmentFormat = desc.m_hasDepth ? VK_FORMAT_D32_SFLOAT : VK_FORMAT_UNDEFINED;
-
-        VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-        info.pNext = &rendering;
-        info.stageCount = 2;
-        info.pStages = stages;
-        info.pVertexInputState = &input;
-        info.pInputAssemblyState = &assembly;
-        info.pViewportState = &viewport;
-        info.pRasterizationState = &raster;
-        info.pMultisampleState = &multisample;
-        info.pDepthStencilState = &depth;
-        info.pColorBlendState = &blending;
-        info.pDynamicState = &dynamic;
-        info.layout = device.m_pipelineLayout;
-        if (vkCreateGraphicsPipelines(device.m_device, VK_NULL_HANDLE, 1, &info, nullptr, &state->m_pipeline) != VK_SUCCESS)
-            state->m_pipeline = VK_NULL_HANDLE;
-    }
-    if (vertex) vkDestroyShaderModule(device.m_device, vertex, nullptr);
-    if (fragment) vkDestroyShaderModule(device.m_device, fragment, nullptr);
+    state->m_pipeline = CreateGraphicsPipeline(device, pipeline);
     if (!state->m_pipeline) return nullptr;
     return std::unique_ptr<CPipeline>(new CPipeline(std::move(state)));
 }

@@ -103,6 +103,27 @@ struct CCommandState {
 
 VkFormat ToVkFormat(Format format);
 
+// What differs between the layer's graphics pipelines. Every one is solid,
+// draws both faces, has one sample, takes its viewport and scissor per pass,
+// and renders without render-pass objects (dynamic rendering); the shaders'
+// entry points are "main".
+struct CGraphicsPipelineDesc {
+    std::span<const std::uint32_t> m_vertexCode;  // SPIR-V words
+    std::span<const std::uint32_t> m_fragmentCode;
+    const VkSpecializationInfo* m_specialization = nullptr;  // both stages; none when null
+    const VkPipelineVertexInputStateCreateInfo* m_vertexInput = nullptr;  // none: no vertex input
+    VkPrimitiveTopology m_topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineDepthStencilStateCreateInfo m_depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    const VkPipelineColorBlendAttachmentState* m_blend = nullptr;  // m_colorCount entries
+    std::uint32_t m_colorCount = 1;
+    const VkFormat* m_colorFormats = nullptr;  // m_colorCount entries
+    bool m_hasDepth = false;                   // a D32 depth attachment
+    VkPipelineLayout m_layout = VK_NULL_HANDLE;
+};
+// The pipeline, or VK_NULL_HANDLE when the code is not plausible SPIR-V or
+// the device refuses.
+VkPipeline CreateGraphicsPipeline(const CDeviceState& device, const CGraphicsPipelineDesc& desc);
+
 // Whether the device clears targets of this format faster by drawing.
 bool ClearsByDrawing(const CDeviceState& device, Format format);
 // Draws the clear colours into the attachments of key.m_clearMask (the pass

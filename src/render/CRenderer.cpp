@@ -190,8 +190,8 @@ void CRenderer::LoadShadersAndPipelines() {
         m_pipelines[k] = m_device->CreatePipeline(desc);
         if (pipeline == Pipeline::Composite && m_pipelines[k]) {
             desc.m_constantCount = 2;
-            for (std::uint32_t variant = 0; variant < 3; ++variant) {
-                desc.m_constants = {variant & 1u, (variant >> 1) & 1u};
+            for (std::uint32_t variant = 0; variant < m_compositeVariants.size(); ++variant) {
+                desc.m_constants = {variant, 0u};  // characters sampled; overlay left out
                 m_compositeVariants[variant] = m_device->CreatePipeline(desc);
             }
         }

@@ -206,11 +206,11 @@ private:
     std::unique_ptr<platform::gpu::CBuffer> m_quadBuffer;
     std::array<std::vector<std::uint32_t>, PIPELINE_COUNT> m_vertexShaders, m_pixelShaders;
     std::array<std::unique_ptr<platform::gpu::CPipeline>, PIPELINE_COUNT> m_pipelines;  // pipeline k+1 at k
-    // Pipeline 2 specialised for frames in which nothing was drawn into the
-    // character targets and/or the overlay (they then hold their clear
-    // values, which the composite would leave without effect): index
-    // characters drawn + 2 x overlay drawn; index 3 is m_pipelines[1] itself.
-    std::array<std::unique_ptr<platform::gpu::CPipeline>, 3> m_compositeVariants;
+    // Pipeline 2 specialised to leave out what holds only its clear value,
+    // which the composite would leave without effect: the overlay always (no
+    // pass draws into it) and, at index 0, the character targets of a frame
+    // in which no character was drawn; index 1 samples them.
+    std::array<std::unique_ptr<platform::gpu::CPipeline>, 2> m_compositeVariants;
     std::unique_ptr<platform::gpu::CBuffer> m_constantRing;  // the ring's first chunk
     std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_ringChunks;  // the further chunks, as frames needed them
     std::size_t m_ringChunk = 0;  // the chunk in use this frame: 0 the first, k m_ringChunks[k - 1]
@@ -227,7 +227,6 @@ private:
     bool m_shadowDrawn = false;      // this frame
     bool m_sceneryDrawn = false;     // this frame
     bool m_charactersDrawn = false;  // this frame
-    bool m_overlayDrawn = false;     // this frame; no pass of the game draws there
     // Targets known to hold nothing but their clear value (cleared, and not
     // drawn into since): clearing them again would change nothing, so their
     // passes load them instead. The content is the same as after a clear.

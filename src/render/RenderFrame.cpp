@@ -54,7 +54,7 @@ void CRenderer::BeginFrame() {
     m_inFrame = true;
     m_ringChunk = 0;
     m_ringUsed = 0;
-    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = m_overlayDrawn = false;
+    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = false;
     m_commandList->Timestamp(0);
     if (m_frameConstantBuffer) m_commandList->SetUniform(static_cast<int>(ConstantRegister::Frame), *m_frameConstantBuffer, 0,
                                                           sizeof(CFrameConstants));
@@ -168,8 +168,8 @@ void CRenderer::CompositeAndPresent() {
 
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     const gpu::CPipeline* composite = PipelineObject(Pipeline::Composite);
-    std::size_t variant = (m_charactersDrawn ? 1u : 0u) + (m_overlayDrawn ? 2u : 0u);
-    if (variant < m_compositeVariants.size() && m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
+    std::size_t variant = m_charactersDrawn ? 1u : 0u;
+    if (m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
     if (back) {
         commands.Transition(*back, gpu::ImageUse::Target, false);
         gpu::CPassDesc pass;

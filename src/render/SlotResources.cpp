@@ -22,35 +22,29 @@ void CSlotLease::Release() {
     m_descriptors = nullptr;
 }
 
-CConstantBlock::CConstantBlock() = default;
-CConstantBlock::CConstantBlock(std::unique_ptr<platform::gpu::CBuffer> buffer, CSlotLease slot)
-    : m_buffer(std::move(buffer)), m_slot(std::move(slot)) {}
-CConstantBlock::CConstantBlock(CConstantBlock&&) noexcept = default;
-CConstantBlock::~CConstantBlock() = default;
+template <class TResource> CSlotResource<TResource>::CSlotResource() = default;
 
-CConstantBlock& CConstantBlock::operator=(CConstantBlock&& other) noexcept {
-    if (this != &other) {
-        m_slot.Release();  // before the buffer it names
-        m_buffer = std::move(other.m_buffer);
-        m_slot = std::move(other.m_slot);
-    }
-    return *this;
+template <class TResource>
+CSlotResource<TResource>::CSlotResource(std::unique_ptr<TResource> resource, CSlotLease slot)
+    : m_resource(std::move(resource)), m_slot(std::move(slot)) {}
+
+template <class TResource> CSlotResource<TResource>::CSlotResource(CSlotResource&&) noexcept = default;
+
+template <class TResource> CSlotResource<TResource>::~CSlotResource() {
+    m_slot.Release();  // before the resource it names
 }
 
-std::size_t CConstantBlock::Size() const { return m_buffer ? m_buffer->Size() : 0; }
-std::uint8_t* CConstantBlock::Mapped() const { return m_buffer ? m_buffer->Mapped() : nullptr; }
-
-CGpuTexture::CGpuTexture() = default;
-CGpuTexture::CGpuTexture(std::unique_ptr<platform::gpu::CImage> image, CSlotLease slot)
-    : m_image(std::move(image)), m_slot(std::move(slot)) {}
-CGpuTexture::CGpuTexture(CGpuTexture&&) noexcept = default;
-CGpuTexture::~CGpuTexture() = default;
-
-CGpuTexture& CGpuTexture::operator=(CGpuTexture&& other) noexcept {
+template <class TResource> CSlotResource<TResource>& CSlotResource<TResource>::operator=(CSlotResource&& other) noexcept {
     if (this != &other) {
         m_slot.Release();
-        m_image = std::move(other.m_image);
+        m_resource = std::move(other.m_resource);
         m_slot = std::move(other.m_slot);
     }
     return *this;
 }
+
+template class CSlotResource<platform::gpu::CBuffer>;
+template class CSlotResource<platform::gpu::CImage>;
+
+std::size_t CConstantBlock::Size() const { return Buffer() ? Buffer()->Size() : 0; }
+std::uint8_t* CConstantBlock::Mapped() const { return Buffer() ? Buffer()->Mapped() : nullptr; }

@@ -42,44 +42,43 @@ private:
     std::uint64_t m_slot = 0;
 };
 
-// A host-visible constant buffer, zeroed at creation and mapped for its life,
-// with a constant-buffer view of all of it in its slot.
-class CConstantBlock {
+// A buffer or image together with its slot. The slot goes first when it
+// goes: it names the resource.
+template <class TResource> class CSlotResource {
 public:
-    CConstantBlock();
-    CConstantBlock(std::unique_ptr<platform::gpu::CBuffer> buffer, CSlotLease slot);
-    CConstantBlock(CConstantBlock&&) noexcept;
-    CConstantBlock& operator=(CConstantBlock&&) noexcept;
-    ~CConstantBlock();
+    CSlotResource();
+    CSlotResource(std::unique_ptr<TResource> resource, CSlotLease slot);
+    CSlotResource(CSlotResource&&) noexcept;
+    CSlotResource& operator=(CSlotResource&&) noexcept;
+    ~CSlotResource();
 
-    bool IsEmpty() const { return m_buffer == nullptr; }
-    std::size_t Size() const;
-    std::uint8_t* Mapped() const;
+    bool IsEmpty() const { return m_resource == nullptr; }
     bool HasSlot() const { return m_slot.HasSlot(); }
     std::uint64_t Slot() const { return m_slot.Slot(); }
-    const platform::gpu::CBuffer* Buffer() const { return m_buffer.get(); }
+
+protected:
+    const TResource* Resource() const { return m_resource.get(); }
 
 private:
-    // The slot goes first: it names the buffer.
-    std::unique_ptr<platform::gpu::CBuffer> m_buffer;
+    std::unique_ptr<TResource> m_resource;
     CSlotLease m_slot;
+};
+extern template class CSlotResource<platform::gpu::CBuffer>;
+extern template class CSlotResource<platform::gpu::CImage>;
+
+// A host-visible constant buffer, zeroed at creation and mapped for its life,
+// with a constant-buffer view of all of it in its slot.
+class CConstantBlock : public CSlotResource<platform::gpu::CBuffer> {
+public:
+    using CSlotResource::CSlotResource;
+    std::size_t Size() const;
+    std::uint8_t* Mapped() const;
+    const platform::gpu::CBuffer* Buffer() const { return Resource(); }
 };
 
 // A texture the shaders sample, with a shader-resource view in its slot.
-class CGpuTexture {
+class CGpuTexture : public CSlotResource<platform::gpu::CImage> {
 public:
-    CGpuTexture();
-    CGpuTexture(std::unique_ptr<platform::gpu::CImage> image, CSlotLease slot);
-    CGpuTexture(CGpuTexture&&) noexcept;
-    CGpuTexture& operator=(CGpuTexture&&) noexcept;
-    ~CGpuTexture();
-
-    bool IsEmpty() const { return m_image == nullptr; }
-    bool HasSlot() const { return m_slot.HasSlot(); }
-    std::uint64_t Slot() const { return m_slot.Slot(); }
-    const platform::gpu::CImage* Image() const { return m_image.get(); }
-
-private:
-    std::unique_ptr<platform::gpu::CImage> m_image;
-    CSlotLease m_slot;
+    using CSlotResource::CSlotResource;
+    const platform::gpu::CImage* Image() const { return Resource(); }
 };

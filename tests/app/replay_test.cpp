@@ -192,10 +192,10 @@ TEST_F(ReplayPlay, RandomPlayFromASeedReproducesItselfWhenReplayed) {
     {
         platform::fs::CCurrentDirRestorer restore;
         platform::fs::SetCurrentDir(CAppOverContent::RunDir().u16string());
-        CModelRegistry registry(nullptr, nullptr);
+        CModelRegistry registry(nullptr);
         CGameWorld world(replay.m_seed);
         world.ConnectTo(registry);
-        BuildScene(registry, world, nullptr);
+        BuildScene(registry, world);
         std::size_t next = 0;
         for (; world.m_logicTicks < replay.m_endTick; ++world.m_logicTicks) {
             for (; next < replay.m_events.size() && replay.m_events[next].m_tick == world.m_logicTicks; ++next)
