@@ -55,7 +55,6 @@ public:
         if (!platform::fs::SetCurrentDir(startDir.u16string())) return false;
         m_session = std::make_unique<platform::window::CSession>();
         m_app = std::make_unique<CMainWindow>();
-        g_app = m_app.get();
         m_app->m_commandLine = options;
         m_app->m_replay = std::move(replay);
         m_app->m_recorder = std::move(recorder);

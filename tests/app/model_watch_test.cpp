@@ -68,8 +68,8 @@ int64_t VertexCount(const CCharacterBase& object) {
 
 int64_t UsedSlots(const CRenderer& renderer) {
     int64_t used = 0;
-    if (renderer.m_descriptors)
-        for (std::uint64_t slot = 0; slot < CDescriptorAllocator::HEAP_SLOTS; ++slot) used += renderer.m_descriptors->IsUsed(slot);
+    if (renderer.HasDevice())
+        for (std::uint64_t slot = 0; slot < CDescriptorAllocator::HEAP_SLOTS; ++slot) used += renderer.Descriptors().IsUsed(slot);
     return used;
 }
 

@@ -31,6 +31,8 @@ struct CRendererProbe {
     std::uint64_t BackBufferIndex() const { return m_r.m_backBufferIndex; }
     std::uint64_t FenceValue() const { return m_r.m_fenceValue; }
     std::size_t RingUsed() const { return m_r.m_ringUsed; }
+    // Which chunk of the constant ring the frame ended in (0: the first).
+    std::size_t RingChunk() const { return m_r.m_ringChunk; }
     // The frame block the renderer last wrote for a pass, as the GPU reads it.
     const std::uint8_t* FrameBlockBytes(CRenderer::FrameBlock block) const {
         return m_r.m_frameConstantsMapped + static_cast<std::size_t>(block) * CRenderer::FRAME_BLOCK_STRIDE;

@@ -157,7 +157,7 @@ TEST_F(CRenderModelGpu, FiveThousandPartsAllDraw) {
     const float eye[3] = {0, -6, 3}, target[3] = {0, 0, 0};
     CCamera cam = MakeViewCamera(eye, target);
     RenderFrame(r, cam, {m_model.get()}, {});
-    EXPECT_GT(r.m_ringChunk, 0u) << "the frame needed more than one chunk";
+    EXPECT_GT(CRendererProbe(r).RingChunk(), 0u) << "the frame needed more than one chunk";
     platform::gdi::CBitmap picture;
     ASSERT_TRUE(r.ReadPresented(picture));
     auto colourAt = [&](float x) {
