@@ -3,6 +3,7 @@
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "game/CGameWorld.h"
+#include "game/CModelRegistry.h"
 #include "game/GameContent.h"
 #include "game/ModelLoading.h"
 #include "game/VectorMath.h"
@@ -10,10 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 void CDezuv::PostCollision() {
+    m_safetyNet.Started(*this);
     if (m_isDown)
         KnockBack();
     else
@@ -24,6 +25,14 @@ bool CDezuv::HasWallContactOtherThan(const char16_t* name, const char16_t* other
     if (!m_onWall || m_wallObject == nullptr) return false;
     if (m_wallObject->m_name.Equals(name)) return false;
     return other == nullptr || !m_wallObject->m_name.Equals(other);
+}
+
+void CDezuv::RetestWithoutStick() {
+    CCharacterBase* stick = m_world->m_registry ? m_world->m_registry->FindObject(content::STICK) : nullptr;
+    const uint8_t stickActive = stick ? stick->m_isActive : 0;
+    if (stick) stick->m_isActive = 0;
+    m_world->Retest(*this);
+    if (stick) stick->m_isActive = stickActive;
 }
 
 void CDezuv::StepDownSequence() {
@@ -62,7 +71,7 @@ void CDezuv::KnockBack() {
     if (m_knockSpeed < 0.05f) m_knockSpeed = 0.0f;
     const float* position = Position();
     PlaceAt(position[0] + m_knockSpeed * m_knockDir[0], position[1] + m_knockSpeed * m_knockDir[1], position[2]);
-    m_world->Retest(*this);
+    RetestWithoutStick();
     if (HasWallContactOtherThan(content::STICK)) {
         m_knockSpeed = 0.0f;
         PlaceAt(m_goodPosition);
@@ -73,14 +82,15 @@ void CDezuv::KnockBack() {
 
 void CDezuv::Wander() {
     if (m_onFloor) {
-        m_fallSpeed = 0.05f;
+        m_fallSpeed = START_FALL_SPEED;
     } else {
         m_fallSpeed = std::min(m_fallSpeed * 2.0f, MAX_FALL_SPEED);
         MoveBy(0.0f, 0.0f, -m_fallSpeed);
+        m_safetyNet.Catch(*this, m_world->m_registry, m_goodPosition, m_fallSpeed, START_FALL_SPEED);
     }
     if (--m_turnCountdown < 0) {
         m_turnCountdown = 10;
-        m_wanderHeading = static_cast<float>(std::rand() % 360);
+        m_wanderHeading = static_cast<float>(m_world->NextRandom() % 360);
     }
     RotateBy(0.0f, 0.0f, m_wanderHeading > Angles()[2] ? 20.0f : -20.0f);
 
@@ -89,7 +99,7 @@ void CDezuv::Wander() {
     const float* position = Position();
     PlaceAt(position[0] + static_cast<float>(std::cos(double(a))) * m_walkSpeed,
             position[1] + static_cast<float>(std::sin(double(a))) * m_walkSpeed, position[2]);
-    m_world->Retest(*this);
+    RetestWithoutStick();
 
     if (HasWallContactOtherThan(content::STICK)) {
         float turnZ = Angles()[2];
@@ -119,4 +129,5 @@ void CDezuv::Wander() {
     double floorZ = double(m_floorPoint[2]) - 0.6;
     const float* now = Position();
     if (std::isfinite(floorZ) && floorZ > now[2]) PlaceAt(now[0], now[1], static_cast<float>(floorZ));
+    if (m_onFloor) m_safetyNet.Stood(*this);
 }

@@ -7,20 +7,38 @@
 // script hands it to every character it creates; the characters never reach
 // the view or the application object. m_refreshColliders re-poses one object
 // and moves its collider shapes; m_testCollision runs its collision test
-// against the registry; ConnectTo binds both to the collision code. Without them (tests of
-// the pure movement rules) the contact fields stay as they are.
+// against the registry; ConnectTo binds both to the collision code. Without
+// them (tests of the pure movement rules) the contact fields stay as they are.
+//
+// Chance: the world owns the random generator of its game (the enemy's
+// starting heading and its wandering draw from it). It is seeded once, when
+// the world is made: with a given seed the same input replays the same run;
+// by default the seed comes from the clock. Worlds do not share it, so two
+// of them can run side by side.
 //
 // Threads: used under the view's scene lock only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <random>
 
 class CCharacterBase;
 class CModelRegistry;
 class CSoundManager;
 
 struct CGameWorld {
+    // A seed from the clock, for a world whose runs need not repeat.
+    static uint32_t ClockSeed();
+
+    CGameWorld() : CGameWorld(ClockSeed()) {}
+    explicit CGameWorld(uint32_t seed) : m_seed(seed), m_random(seed) {}
+
+    // The next number of the world's generator, 0 .. 2^32 − 1.
+    uint32_t NextRandom() { return static_cast<uint32_t>(m_random()); }
+
+    uint32_t m_seed;           // what the generator was seeded with
+    std::mt19937 m_random;
     CModelRegistry* m_registry = nullptr;
     CSoundManager* m_sound = nullptr;  // none: the game is silent
     float m_cameraEye[3] = {0, 0, 0};

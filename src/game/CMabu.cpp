@@ -74,6 +74,11 @@ void CMabu::UpdateAttackState(CCharacterBase* stick) {
         }
         m_isActive = finished ? 1 : 0;
         if (stick) stick->m_isActive = finished ? 0 : 1;
+        // The pass of this tick skipped the swinging player, so its contacts
+        // say nothing; tested now, the player that ends its swing stands
+        // where it stands instead of dropping (a drop each swing would sink
+        // it through the ground under a quick run of swings).
+        if (finished) m_world->Retest(*this);
         return;
     }
     m_isActive = 1;
@@ -87,6 +92,7 @@ void CMabu::PostCollision() {
     CCharacterBase* stick = registry ? registry->FindObject(content::STICK) : nullptr;
     CCharacterBase* enemy = registry ? registry->FindObject(content::ENEMY) : nullptr;
 
+    m_safetyNet.Started(*this);
     UpdateAttackState(stick);
     float heading[3];
     vec::HeadingVector(m_heading, heading);
@@ -113,15 +119,17 @@ void CMabu::PostCollision() {
 
 void CMabu::StandOrFall() {
     if (m_onFloor) {
-        m_fallSpeed = 0.05f;
+        m_fallSpeed = START_FALL_SPEED;
         bool onCharacter = m_floorObject != nullptr &&
                            (m_floorObject->m_name.Equals(content::ENEMY) || m_floorObject->m_name.Equals(content::STICK));
         float standZ = m_floorPoint[2] + 0.4f;
         const float* position = Position();
         if (!onCharacter && vec::IsFinite(standZ) && standZ > position[2]) PlaceAt(position[0], position[1], standZ);
+        if (!onCharacter) m_safetyNet.Stood(*this);
     } else if (m_isActive) {
         m_fallSpeed = std::min(m_fallSpeed * 2.0f, MAX_FALL_SPEED);
         MoveBy(0.0f, 0.0f, -m_fallSpeed);
+        m_safetyNet.Catch(*this, m_world->m_registry, m_goodPosition, m_fallSpeed, START_FALL_SPEED);
     }
     // Without a floor during a swing the player hangs still.
 }
@@ -145,9 +153,12 @@ void CMabu::ShoveEnemy(CCharacterBase& enemy, const float heading[3]) {
 
     m_isActive = 0;  // the enemy's test must not see the player
     m_world->Retest(enemy);
-    if (enemy.m_onWall) {
+    m_isActive = 1;
+    if (enemy.m_onWall || !StepIsFreeBeside(enemy)) {
         enemy.PlaceAt(before);
         PlaceAt(m_goodPosition);
+        m_world->Refresh(enemy);
+        m_world->Retest(*this);  // the contacts describe G, where it stays
     } else {
         std::memcpy(m_goodPosition, Position(), sizeof m_goodPosition);
         m_shovedEnemy[0] = enemy.Position()[0];
@@ -158,6 +169,17 @@ void CMabu::ShoveEnemy(CCharacterBase& enemy, const float heading[3]) {
         }
     }
     m_isActive = 1;
+}
+
+bool CMabu::StepIsFreeBeside(CCharacterBase& enemy) {
+    if (!m_world->m_testCollision) return true;  // no collision test: nothing to ask
+    const uint8_t enemyActive = enemy.m_isActive;
+    enemy.m_isActive = 0;
+    m_world->Retest(*this);
+    enemy.m_isActive = enemyActive;
+    if (m_onWall) return false;
+    m_world->Retest(*this);  // the contacts of the new place, the enemy included
+    return true;
 }
 
 void CMabu::SlideAlongWall(CCharacterBase* stick, const float heading[3]) {
@@ -188,6 +210,11 @@ void CMabu::SlideAlongWall(CCharacterBase* stick, const float heading[3]) {
     if (m_onWall) {
         PlaceAt(m_goodPosition);
         if (stick) stick->PlaceAt(m_goodPosition);
+        // The contacts must describe where the player stands, not the step
+        // that was refused: that step may lie over the bank, beyond the
+        // ground's edge, and taking its "no floor" for G made the player fall
+        // at G by a doubling drop until one drop carried it under the world.
+        m_world->Retest(*this);
     } else {
         std::memcpy(m_goodPosition, Position(), sizeof m_goodPosition);
     }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "game/CCharacterBase.h"
+#include "game/FallSafetyNet.h"
 
 struct CGameWorld;
 
@@ -25,8 +26,10 @@ public:
     CGameWorld* m_world;
     float m_goodPosition[4] = {0, 0, 0, 0};  // G
     float m_shovedEnemy[2] = {0, 0};         // Q
-    float m_fallSpeed = 0.05f;
+    float m_fallSpeed = START_FALL_SPEED;
+    CFallSafetyNet m_safetyNet;  // where the player last stood
 
+    static constexpr float START_FALL_SPEED = 0.05f;
     // The fall speed doubles each tick in the air up to this, so that a long
     // fall never makes a position infinite.
     static constexpr float MAX_FALL_SPEED = 1000.0f;
@@ -43,6 +46,11 @@ public:
 private:
     void UpdateAttackState(CCharacterBase* stick);
     void ShoveEnemy(CCharacterBase& enemy, const float heading[3]);
+    // Whether the player's place after a shove is clear of every wall but
+    // the enemy it touches (a player shoving along a wall would otherwise
+    // creep into it, untested). When it is, the contacts are left describing
+    // that place with the enemy in it.
+    bool StepIsFreeBeside(CCharacterBase& enemy);
     void SlideAlongWall(CCharacterBase* stick, const float heading[3]);
     void StandOrFall();
 };

@@ -8,8 +8,6 @@
 #include "game/GameContent.h"
 #include "game/ModelLoading.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -63,8 +61,7 @@ void BuildScene(CModelRegistry& registry, CGameWorld& world) {
     registry.SetPosition(PLAYER, 0.0f, 0.0f, 1.2f);
 
     auto enemyObject = std::make_unique<CDezuv>(&world);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    enemyObject->m_wanderHeading = static_cast<float>(std::rand() % 360 - 180);
+    enemyObject->m_wanderHeading = static_cast<float>(static_cast<int>(world.NextRandom() % 360) - 180);
     enemyObject->m_walkSpeed = 0.25f;
     CDezuv* enemy = LoadAndAdd(std::move(enemyObject), registry, characters, ENEMY_MODEL.m_path, ENEMY);
     for (int32_t p = 1; p <= characters.m_count; ++p) {

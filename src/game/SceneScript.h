@@ -3,7 +3,8 @@
 // "FIELD", the hut "KOYA" and the fence "SAKU" with its seventeen instances
 // "SAKU1" … "SAKU17" — from the files under ./model/, relative to the start
 // directory. An object whose model file is refused is dropped; the game runs
-// on with what exists. Seeds rand() with the time for the enemy's wandering.
+// on with what exists. The enemy's starting heading is drawn from the
+// world's random generator.
 //
 // Main thread, before the frame timer starts.
 #pragma once

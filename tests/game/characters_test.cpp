@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -370,7 +371,7 @@ TEST_F(Characters, AKnockBackIntoAFenceStopsAtOnce) {
 }
 
 TEST_F(Characters, TheEnemyPicksItsFirstNewHeadingOnTheEleventhTickAndSwingsAroundIt) {
-    std::srand(7);
+    m_world.m_random.seed(7);
     m_enemy->m_wanderHeading = 100.0f;
     m_enemy->SetAngles(0, 0, 95.0f);
     std::vector<float> rotations;
@@ -382,9 +383,9 @@ TEST_F(Characters, TheEnemyPicksItsFirstNewHeadingOnTheEleventhTickAndSwingsArou
     EXPECT_EQ(rotations[0], 115.0f);
     EXPECT_EQ(rotations[1], 95.0f);
     EXPECT_EQ(rotations[2], 115.0f);
-    std::srand(7);
-    float expected = static_cast<float>(std::rand() % 360);
-    std::srand(7);
+    std::mt19937 reference(7);  // the world's generator, seeded alike
+    float expected = static_cast<float>(reference() % 360);
+    m_world.m_random.seed(7);
     m_enemy->PostCollision();
     EXPECT_EQ(m_enemy->m_wanderHeading, expected);
 }

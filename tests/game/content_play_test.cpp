@@ -55,7 +55,6 @@ protected:
         m_world.ConnectTo(m_registry);
         BuildScene(m_registry, m_world);
         platform::fs::SetCurrentDir(m_saved);
-        std::srand(20261216);
         m_player = dynamic_cast<CMabu*>(m_registry.FindObject(u"MABU1"));
         m_enemy = dynamic_cast<CDezuv*>(m_registry.FindObject(u"DEZUV"));
         ASSERT_NE(m_player, nullptr);
@@ -112,7 +111,7 @@ protected:
 
     std::u16string m_saved;
     CModelRegistry m_registry{nullptr};
-    CGameWorld m_world;
+    CGameWorld m_world{20261216};
     CMabu* m_player = nullptr;
     CDezuv* m_enemy = nullptr;
     float m_fieldMin[3] = {}, m_fieldMax[3] = {};

@@ -90,15 +90,31 @@ private:
     std::vector<int32_t> m_indices;
 };
 
-// Four vertical faces around a box footprint, from zLow to zHigh, normals
-// outwards; each face runs `overrun` past the corners so that a body cannot
-// slip in at a corner between two faces.
-void AddBoxWalls(CColliderMesh* mesh, float minX, float maxX, float minY, float maxY, float zLow, float zHigh, float overrun) {
-    float x0 = minX - overrun, x1 = maxX + overrun, y0 = minY - overrun, y1 = maxY + overrun;
-    mesh->Quad({minX, y0, zLow}, {minX, y1, zLow}, {minX, y1, zHigh}, {minX, y0, zHigh}, {-1, 0, 0});
-    mesh->Quad({maxX, y0, zLow}, {maxX, y1, zLow}, {maxX, y1, zHigh}, {maxX, y0, zHigh}, {1, 0, 0});
-    mesh->Quad({x0, minY, zLow}, {x1, minY, zLow}, {x1, minY, zHigh}, {x0, minY, zHigh}, {0, -1, 0});
-    mesh->Quad({x0, maxY, zLow}, {x1, maxY, zLow}, {x1, maxY, zHigh}, {x0, maxY, zHigh}, {0, 1, 0});
+// A vertical quad from a to b (ground points), from zLow to zHigh, facing `outwards`.
+void AddUpright(CColliderMesh* mesh, CVec3 a, CVec3 b, float zLow, float zHigh, CVec3 outwards) {
+    mesh->Quad({a.x, a.y, zLow}, {b.x, b.y, zLow}, {b.x, b.y, zHigh}, {a.x, a.y, zHigh}, outwards);
+}
+
+// A closed box of vertical faces around a footprint, from zLow to zHigh,
+// normals outwards.
+void AddClosedWalls(CColliderMesh* mesh, float minX, float maxX, float minY, float maxY, float zLow, float zHigh) {
+    AddUpright(mesh, {minX, minY, 0}, {minX, maxY, 0}, zLow, zHigh, {-1, 0, 0});
+    AddUpright(mesh, {maxX, minY, 0}, {maxX, maxY, 0}, zLow, zHigh, {1, 0, 0});
+    AddUpright(mesh, {minX, minY, 0}, {maxX, minY, 0}, zLow, zHigh, {0, -1, 0});
+    AddUpright(mesh, {minX, maxY, 0}, {maxX, maxY, 0}, zLow, zHigh, {0, 1, 0});
+}
+
+// A corner post: spheres of `radius` (model units, before the object's w)
+// stacked at `heights` inside a square corner, touching both of its faces.
+// `inwards` points from the corner into the solid along each axis (±1);
+// `scale` is the object's x/y scale, which moves the centre but not the radius.
+void AddCornerPost(CColliderSet* set, const std::u16string& id, CVec3 corner, float inwardsX, float inwardsY, float radius,
+                   float scale, std::initializer_list<float> heights) {
+    int n = 0;
+    for (float z : heights) {
+        CVec3 centre{corner.x + inwardsX * radius / scale, corner.y + inwardsY * radius / scale, z};
+        AddPrimitive(set, id + u"_" + static_cast<char16_t>(u'0' + n++), COLLIDER_TYPE_SPHERE, radius, {centre});
+    }
 }
 
 }  // namespace
@@ -124,8 +140,15 @@ void BuildDezuvColliders(CColliderSet* set, bool knockedDown) {
     set->m_name.Assign(knockedDown ? u"dezuv_down" : u"dezuv_normal");
     AddPrimitive(set, u"dezuv_stand", COLLIDER_TYPE_CAPSULE, STANDING_CAPSULE_RADIUS,
                  {{0, 0, DEZUV_SOLE_Z - FOOT_MARGIN}, {0, 0, DEZUV_SOLE_Z + DEZUV_CAPSULE_RISE}});
-    CVec3 body = knockedDown ? DezuvLyingBodyCentre() : CVec3{0, 0, DEZUV_SOLE_Z + DEZUV_BODY_RISE};
-    AddPrimitive(set, u"dezuv_body", COLLIDER_TYPE_SPHERE, DEZUV_BODY_RADIUS, {body});
+    const CVec3 standingBody{0, 0, DEZUV_SOLE_Z + DEZUV_BODY_RISE};
+    AddPrimitive(set, u"dezuv_body", COLLIDER_TYPE_SPHERE, DEZUV_BODY_RADIUS, {knockedDown ? DezuvLyingBodyCentre() : standingBody});
+    // Knocked down, the body lies a little behind the origin, and the model
+    // change puts it there at once, ahead of the knock-back: together with
+    // the first knock-back step that jump is longer than the body is wide,
+    // so the lying body alone could pass a wall. The standing body's sphere
+    // stays with the origin and moves only by the knock-back's steps, so the
+    // place where Dezuv gets up is always one that the walls let him reach.
+    if (knockedDown) AddPrimitive(set, u"dezuv_place", COLLIDER_TYPE_SPHERE, DEZUV_BODY_RADIUS, {standingBody});
 }
 
 void BuildFieldColliders(CColliderSet* set) {
@@ -139,10 +162,16 @@ void BuildFieldColliders(CColliderSet* set) {
         // The bank faces the middle of the field.
         CVec3 c = FieldRingPoint(k + 1, foot1 + RIM_RUN, RIM_HEIGHT), d = FieldRingPoint(k, foot0 + RIM_RUN, RIM_HEIGHT);
         CVec3 inwards = FIELD_CENTRE - (a + b) * 0.5f;
-        mesh.Quad(a, b, c, d, CVec3{inwards.x, inwards.y, 0});
+        inwards.z = 0;
+        mesh.Quad(a, b, c, d, inwards);
         CVec3 e = FieldRingPoint(k + 1, foot1 + RIM_RUN + RIM_TOP_WIDTH, RIM_HEIGHT);
         CVec3 f = FieldRingPoint(k, foot0 + RIM_RUN + RIM_TOP_WIDTH, RIM_HEIGHT);
         mesh.Quad(d, c, e, f, up);
+        // Ground level under the rim, out to its far edge.
+        CVec3 g = FieldRingPoint(k + 1, foot1 + RIM_RUN + RIM_TOP_WIDTH, 0), h = FieldRingPoint(k, foot0 + RIM_RUN + RIM_TOP_WIDTH, 0);
+        mesh.Quad(a, b, g, h, up);
+        // The rim's wall below the ground.
+        AddUpright(&mesh, a, b, -RIM_SKIRT_DEPTH, 0.0f, inwards);
     }
     mesh.AddTo(set, u"jimen_ground");
 }
@@ -150,16 +179,29 @@ void BuildFieldColliders(CColliderSet* set) {
 void BuildHutColliders(CColliderSet* set) {
     set->m_name.Assign(u"koya");
     CColliderMesh mesh;
-    AddBoxWalls(&mesh, HUT_MIN_X, HUT_MAX_X, HUT_MIN_Y, HUT_MAX_Y, -0.3f, HUT_WALL_TOP + 0.1f, 0.18f);
+    AddClosedWalls(&mesh, HUT_MIN_X, HUT_MAX_X, HUT_MIN_Y, HUT_MAX_Y, -0.3f, HUT_WALL_TOP + 0.1f);
     mesh.AddTo(set, u"koya_walls");
+    const float heights[] = {0.15f / HUT_SCALE, 0.45f / HUT_SCALE};
+    const float radius = CORNER_POST_RADIUS / HUT_W;
+    int corner = 0;
+    for (float x : {HUT_MIN_X, HUT_MAX_X})
+        for (float y : {HUT_MIN_Y, HUT_MAX_Y})
+            AddCornerPost(set, u"koya_corner" + std::u16string(1, static_cast<char16_t>(u'0' + corner++)), {x, y, 0},
+                          x < 0 ? 1.0f : -1.0f, y < 0 ? 1.0f : -1.0f, radius, HUT_SCALE, {heights[0], heights[1]});
 }
 
 void BuildFenceColliders(CColliderSet* set) {
     set->m_name.Assign(u"saku");
     CColliderMesh mesh;
-    AddBoxWalls(&mesh, -FENCE_SLAB_HALF_THICKNESS, FENCE_SLAB_HALF_THICKNESS, -FENCE_SLAB_HALF_LENGTH, FENCE_SLAB_HALF_LENGTH,
-                -0.6f, 0.95f, 0.0f);
+    AddClosedWalls(&mesh, -FENCE_SLAB_HALF_THICKNESS, FENCE_SLAB_OUTER, -FENCE_SLAB_HALF_LENGTH, FENCE_SLAB_HALF_LENGTH, -0.6f,
+                   0.95f);
     mesh.AddTo(set, u"saku_slab");
+    // The field's side of both ends (the ends at the opening stand free).
+    const float radius = CORNER_POST_RADIUS / FENCE_W;
+    AddCornerPost(set, u"saku_end0", {-FENCE_SLAB_HALF_THICKNESS, -FENCE_SLAB_HALF_LENGTH, 0}, 1.0f, 1.0f, radius, FENCE_SCALE,
+                  {0.1f, 0.4f});
+    AddCornerPost(set, u"saku_end1", {-FENCE_SLAB_HALF_THICKNESS, FENCE_SLAB_HALF_LENGTH, 0}, 1.0f, -1.0f, radius, FENCE_SCALE,
+                  {0.1f, 0.4f});
 }
 
 }  // namespace assetgen
