@@ -5,7 +5,7 @@
 #include "app/CMainWindow.h"
 #include "app/CommandLine.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <cstdio>
 #include <cstdlib>

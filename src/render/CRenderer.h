@@ -30,8 +30,8 @@
 #pragma once
 
 #include "core/Matrix.h"
-#include "platform/bitmap.h"
-#include "platform/gpu.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gpu/gpu.h"
 #include "render/CDescriptorAllocator.h"
 
 #include <array>

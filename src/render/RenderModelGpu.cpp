@@ -1,7 +1,7 @@
 // CRenderModel's GPU side: textures, vertex and index buffers, the material
 // and object constant blocks with their descriptor slots, and Draw.
 #include "assets/CModelData.h"
-#include "platform/image.h"
+#include "platform/gdi/image.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
 
