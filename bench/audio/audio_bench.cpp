@@ -3,8 +3,8 @@
 // the mixer with three sounds playing (the music and both effects), given as
 // the share of one core that one second of output takes.
 #include "ToneFixtures.h"
-#include "platform/mp3.h"
-#include "platform/sound.h"
+#include "platform/mp3/mp3.h"
+#include "platform/sound/sound.h"
 
 #include <benchmark/benchmark.h>
 

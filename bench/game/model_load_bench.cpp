@@ -19,7 +19,7 @@
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
 #include "game/ModelLoading.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/ColliderGpu.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "game/CModelRegistry.h"
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 // pixel order, then into the window layer).
 #include "RenderTestScenes.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 
 #include "app/config_keys.h"
 #include "core/Numbers.h"
-#include "platform/encoding.h"
-#include "platform/fs.h"
+#include "platform/base/encoding.h"
+#include "platform/base/fs.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "app/CCustomButton.h"
 
 #include "app/CMainWindow.h"
-#include "platform/draw.h"
-#include "platform/image.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/image.h"
 
 namespace window = platform::window;
 namespace gdi = platform::gdi;

@@ -13,8 +13,8 @@
 // construction and act through its operations. Main thread only.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/window.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 #include <string_view>

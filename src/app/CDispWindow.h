@@ -23,9 +23,9 @@
 // the renderer whose device their GPU buffers come from.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/timer/timer.h"
+#include "platform/window/window.h"
 #include "render/CRenderer.h"
 
 #include <atomic>

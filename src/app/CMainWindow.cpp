@@ -4,7 +4,7 @@
 
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <cassert>
 #include <cstdio>

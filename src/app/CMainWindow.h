@@ -25,9 +25,9 @@
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "core/CText.h"
-#include "platform/bitmap.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/text.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 #include <memory>

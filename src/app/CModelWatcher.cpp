@@ -2,8 +2,8 @@
 
 #include "game/CModelRegistry.h"
 #include "game/ModelReload.h"
-#include "platform/encoding.h"
-#include "platform/fs.h"
+#include "platform/base/encoding.h"
+#include "platform/base/fs.h"
 
 #include <cstdio>
 

@@ -18,8 +18,8 @@
 // stops that thread.
 #pragma once
 
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/timer/timer.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // into the off-screen bitmap and copied to the window in one piece.
 #include "app/CMainWindow.h"
 #include "app/WindowGeometry.h"
-#include "platform/draw.h"
+#include "platform/gdi/draw.h"
 
 namespace gdi = platform::gdi;
 

@@ -5,7 +5,7 @@
 #include "game/CModelRegistry.h"
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 #include "render/CRenderModel.h"
 
 #include <cstdio>

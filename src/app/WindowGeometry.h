@@ -6,8 +6,8 @@
 // title font. All values are physical pixels (the program is DPI aware).
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/window.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/window/window.h"
 
 #include <cstdint>
 

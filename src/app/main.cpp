@@ -8,7 +8,7 @@
 #include "app/ReplayRun.h"
 #include "game/CGameWorld.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <cstdio>
 #include <cstdlib>

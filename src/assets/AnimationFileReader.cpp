@@ -3,7 +3,7 @@
 #include "assets/KeyLines.h"
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 namespace assets {
 

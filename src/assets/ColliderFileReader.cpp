@@ -5,7 +5,7 @@
 #include "assets/TextValues.h"
 #include "core/Numbers.h"
 #include "assets/VertexDataBlocks.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "assets/FormatWriter.h"
 
 #include "core/Numbers.h"
-#include "platform/encoding.h"
-#include "platform/fs.h"
+#include "platform/base/encoding.h"
+#include "platform/base/fs.h"
 
 #include <bit>
 #include <charconv>

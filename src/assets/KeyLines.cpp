@@ -2,7 +2,7 @@
 
 #include "assets/RecordBudget.h"
 #include "assets/TextValues.h"
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 
 #include <algorithm>
 

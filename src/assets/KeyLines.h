@@ -16,7 +16,7 @@
 #include "core/CArray.h"
 #include "core/CText.h"
 #include "assets/LineReader.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "assets/LineReader.h"
 
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 
 #include <algorithm>
 #include <cassert>

@@ -6,7 +6,7 @@
 #include "assets/TextValues.h"
 #include "core/Numbers.h"
 #include "assets/VertexDataBlocks.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 namespace assets {
 

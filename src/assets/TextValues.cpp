@@ -3,7 +3,7 @@
 #include "core/NumberScan.h"
 #include "core/Numbers.h"
 
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 
 #include <charconv>
 #include <clocale>

@@ -13,7 +13,7 @@
 
 #include "audio/CSoundPlayer.h"
 #include "audio/SoundFileFormats.h"
-#include "platform/mp3.h"
+#include "platform/mp3/mp3.h"
 
 #include <cstdint>
 #include <memory>

@@ -20,7 +20,7 @@
 #include "audio/CSoundPlayer.h"
 #include "core/CList.h"
 #include "core/CText.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 #include <cstdint>
 #include <memory>

@@ -30,8 +30,8 @@
 // so caller and worker never use the file at the same time.
 #pragma once
 
-#include "platform/fs.h"
-#include "platform/sound.h"
+#include "platform/base/fs.h"
+#include "platform/sound/sound.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,8 +8,8 @@
 // Pure functions over an open file; the caller's thread.
 #pragma once
 
-#include "platform/mp3.h"
-#include "platform/sound.h"
+#include "platform/mp3/mp3.h"
+#include "platform/sound/sound.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include "assets/LineReader.h"
 #include "core/NumberScan.h"
 #include "core/Numbers.h"
-#include "platform/encoding.h"
-#include "platform/fs.h"
+#include "platform/base/encoding.h"
+#include "platform/base/fs.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 // script hands it to every character it creates; the characters never reach
 // the view or the application object. m_refreshColliders re-poses one object
 // and moves its collider shapes; m_testCollision runs its collision test
-// against the registry; ConnectTo binds both to the collision code. Without them (tests of
-// the pure movement rules) the contact fields stay as they are.
+// against the registry; ConnectTo binds both to the collision code. Without
+// them (tests of the pure movement rules) the contact fields stay as they are.
 //
 // Chance: the world owns the random generator of its game (the enemy's
 // starting heading and its wandering draw from it). It is seeded once, when

@@ -6,7 +6,7 @@
 #include "assets/ModelFileReader.h"
 #include "collada/ColladaImport.h"
 #include "game/CCharacterBase.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/CRenderModel.h"
 
 #include <memory>

@@ -12,7 +12,6 @@
 #include "core/CText.h"
 #include "render/CRenderBone.h"
 #include "core/Matrix.h"
-#include "core/CArray.h"
 
 struct CRenderAnimationTrack {
     CText m_target;          // m_id of the animated bone

@@ -10,9 +10,7 @@
 #pragma once
 
 #include "core/CArray.h"
-#include "platform/gpu.h"
-#include "core/CArray.h"
-#include "platform/gpu.h"
+#include "platform/gpu/gpu.h"
 #include "render/CSkinnedVertex.h"
 #include "core/Matrix.h"
 

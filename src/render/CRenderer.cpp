@@ -2,8 +2,8 @@
 
 #include "render/CSkinnedVertex.h"
 
-#include "platform/encoding.h"
-#include "platform/fs.h"
+#include "platform/base/encoding.h"
+#include "platform/base/fs.h"
 
 #include <cstdio>
 #include <cstring>

@@ -40,8 +40,9 @@
 // on the frame timer's thread, under the view's scene lock.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/gpu.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/gpu/gpu.h"
+#include "core/Matrix.h"
 #include "render/CDescriptorAllocator.h"
 #include "render/CFrameConstants.h"
 #include "render/SlotResources.h"

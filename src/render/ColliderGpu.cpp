@@ -1,7 +1,7 @@
 #include "render/ColliderGpu.h"
 
 #include "assets/CColliderSet.h"
-#include "platform/gpu.h"
+#include "platform/gpu/gpu.h"
 #include "render/CRenderer.h"
 
 namespace {

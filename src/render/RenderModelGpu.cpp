@@ -2,7 +2,7 @@
 // and object constant blocks with their descriptor slots, the collider set's
 // GPU half, and Draw.
 #include "assets/CModelData.h"
-#include "platform/image.h"
+#include "platform/gdi/image.h"
 #include "render/CRenderModel.h"
 #include "render/ColliderGpu.h"
 #include "render/CRenderer.h"

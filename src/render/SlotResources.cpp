@@ -1,6 +1,6 @@
 #include "render/SlotResources.h"
 
-#include "platform/gpu.h"
+#include "platform/gpu/gpu.h"
 #include "render/CDescriptorAllocator.h"
 
 #include <utility>

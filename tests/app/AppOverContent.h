@@ -9,8 +9,8 @@
 
 #include "app/CMainWindow.h"
 #include "game/CModelRegistry.h"
-#include "platform/fs.h"
-#include "platform/window.h"
+#include "platform/base/fs.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/CMainWindow.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/CConfig.h"
 #include "TempDir.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "app/CMainWindow.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
-#include "platform/fs.h"
-#include "platform/window.h"
+#include "platform/base/fs.h"
+#include "platform/window/window.h"
 #include "render/CCamera.h"
 #include "render/CRenderer.h"
 

@@ -5,7 +5,7 @@
 #include "TempDir.h"
 #include "StartedApp.h"
 #include "app/CMainWindow.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

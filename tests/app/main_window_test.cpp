@@ -8,9 +8,9 @@
 #include "render/CCamera.h"
 #include "TempDir.h"
 #include "button_pictures.h"
-#include "platform/fs.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform/base/fs.h"
+#include "platform/window/input.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "game/CGameWorld.h"
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
-#include "platform/input.h"
+#include "platform/window/input.h"
 
 #include <gtest/gtest.h>
 

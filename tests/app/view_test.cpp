@@ -6,9 +6,9 @@
 #include "game/CModelRegistry.h"
 #include "game/ModelLoading.h"
 #include "render/CRenderModel.h"
-#include "platform/gpu.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform/gpu/gpu.h"
+#include "platform/window/input.h"
+#include "platform/window/window.h"
 #include "render/CCamera.h"
 #include "render/CRenderer.h"
 

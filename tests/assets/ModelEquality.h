@@ -8,7 +8,7 @@
 
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 
 #include <bit>
 #include <cmath>

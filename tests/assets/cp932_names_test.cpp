@@ -7,7 +7,7 @@
 #include "assets/ColliderFileReader.h"
 #include "assets/KeyLines.h"
 #include "assets/ModelFileReader.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include "AssetTestFiles.h"
 

@@ -4,7 +4,7 @@
 #include "ToneFixtures.h"
 #include "audio/CSoundPlayer.h"
 #include "audio/SoundFileFormats.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "TagFixtures.h"
 #include "TempDir.h"
 #include "audio/SoundFileFormats.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <gtest/gtest.h>
 

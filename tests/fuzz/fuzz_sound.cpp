@@ -7,9 +7,9 @@
 // must fit what was asked.
 #include "FuzzFile.h"
 #include "audio/SoundFileFormats.h"
-#include "platform/fs.h"
-#include "platform/mp3.h"
-#include "platform/sound.h"
+#include "platform/base/fs.h"
+#include "platform/mp3/mp3.h"
+#include "platform/sound/sound.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "game/CModelRegistry.h"
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/CRenderModel.h"
 
 #include <gtest/gtest.h>

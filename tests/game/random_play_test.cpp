@@ -19,7 +19,7 @@
 #include "game/SceneScript.h"
 
 #include "assets/CColliderSet.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/CRenderModel.h"
 #include "character_models.h"
 #include "world_models.h"

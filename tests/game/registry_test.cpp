@@ -7,7 +7,7 @@
 
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/CRenderModel.h"
 #include "TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/draw.h"
+#include "platform/gdi/draw.h"
 
 #include <gtest/gtest.h>
 

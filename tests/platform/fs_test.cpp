@@ -1,4 +1,4 @@
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Game controllers as a second keyboard: the mapping from buttons and stick
 // to arrow and space keys on its own, and SDL's virtual controller plugged
 // into a running session, whose keys reach the window the keyboard reaches.
-#include "platform/gamepad.h"
-#include "platform/input.h"
-#include "platform/window.h"
+#include "platform/window/gamepad.h"
+#include "platform/window/input.h"
+#include "platform/window/window.h"
 
 #include <gtest/gtest.h>
 

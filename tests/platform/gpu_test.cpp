@@ -1,5 +1,5 @@
 // The GPU layer on the real device (lavapipe here), validation on.
-#include "platform/gpu.h"
+#include "platform/gpu/gpu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "platform/gdi/image.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>

@@ -1,7 +1,7 @@
 // The MP3 codec layer: feed-mode decoding to the buffer's PCM format, the
 // queueing of input between conversions, and the size questions.
 #include "../audio/ToneFixtures.h"
-#include "platform/mp3.h"
+#include "platform/mp3/mp3.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // device under SDL's disk audio driver.
 #include "../audio/ToneFixtures.h"
 #include "TempDir.h"
-#include "platform/sound.h"
+#include "platform/sound/sound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/draw.h"
-#include "platform/text.h"
+#include "platform/gdi/draw.h"
+#include "platform/gdi/text.h"
 
 #include <gtest/gtest.h>
 

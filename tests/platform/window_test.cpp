@@ -1,10 +1,10 @@
 // The window layer under SDL's dummy video driver: routing, capture, focus,
 // show states, painting, composition and the loop, driven by injected input.
-#include "platform/draw.h"
-#include "platform/input.h"
-#include "platform/keys.h"
-#include "platform/window.h"
-#include "platform/window_state.h"
+#include "platform/gdi/draw.h"
+#include "platform/window/input.h"
+#include "platform/window/keys.h"
+#include "platform/window/window.h"
+#include "platform/window/window_state.h"
 
 #include <gtest/gtest.h>
 

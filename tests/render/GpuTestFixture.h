@@ -4,7 +4,7 @@
 // layer reported nothing.
 #pragma once
 
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 #include "render/CRenderer.h"
 
 #include <gtest/gtest.h>

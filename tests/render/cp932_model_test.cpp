@@ -6,7 +6,7 @@
 #include "assets/CColliderSet.h"
 #include "assets/ColliderFileReader.h"
 #include "assets/ModelFileReader.h"
-#include "platform/image.h"
+#include "platform/gdi/image.h"
 #include "render/CRenderModel.h"
 
 #include "TempDir.h"

@@ -5,7 +5,7 @@
 // never a crash.
 #include "TempDir.h"
 
-#include "platform/image.h"
+#include "platform/gdi/image.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // directory; the previous current directory is restored first.
 #pragma once
 
-#include "platform/fs.h"
+#include "platform/base/fs.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "assets/AnimationFileWriter.h"
 #include "assets/ModelFileWriter.h"
 #include "collada/ColladaImport.h"
-#include "platform/encoding.h"
+#include "platform/base/encoding.h"
 
 #include <cstdio>
 #include <string>

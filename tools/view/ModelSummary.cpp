@@ -2,8 +2,8 @@
 
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
-#include "platform/encoding.h"
-#include "platform/image.h"
+#include "platform/base/encoding.h"
+#include "platform/gdi/image.h"
 #include "render/CRenderModel.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // requested shape, scaled to the requested size, written as a PNG.
 #pragma once
 
-#include "platform/bitmap.h"
+#include "platform/gdi/bitmap.h"
 
 #include <cstdint>
 #include <string>
