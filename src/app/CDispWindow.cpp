@@ -1,11 +1,16 @@
 #include "app/CDispWindow.h"
 
+#include "app/FrameStats.h"
+#include "platform/sound/sound.h"
+
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 namespace window = platform::window;
 
@@ -46,15 +51,49 @@ void CDispWindow::StopFrameTimer() { m_timer.Stop(); }
 bool CDispWindow::OnFrame() {
     std::lock_guard<std::mutex> lock(m_sceneLock);
     m_renderer->BeginFrame();
+    const double cpuBefore = m_stats ? platform::timer::ThreadCpuMs() : 0.0;
     if (m_gameLogic) m_gameLogic();
+    const double tickCpuMs = m_stats ? platform::timer::ThreadCpuMs() - cpuBefore : 0.0;
     CollectDraws(m_registry->m_scenery, &m_draws.m_scenery);
     CollectDraws(m_registry->m_characters, &m_draws.m_characters);
     m_renderer->RenderFrame(*m_camera, m_draws);
     // The picture goes to the window, which shows it at its next composition.
     // The window gives back a picture it no longer shows, which takes the next frame.
-    if (m_renderer->ReadPresented(m_presented)) m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
+    const bool presented = m_renderer->ReadPresented(m_presented);
+    if (presented) m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
     ++m_frameCount;
+    if (m_stats) ReportStats(presented, tickCpuMs);
     return true;
+}
+
+void CDispWindow::EnableStats(std::function<std::uint64_t()> logicTicks) {
+    m_logicTicks = std::move(logicTicks);
+    m_stats = std::make_unique<CFrameStats>(CFrameStats::Clock::now());
+}
+
+void CDispWindow::ReportStats(bool presented, double tickCpuMs) {
+    if (presented && !m_presentedAny) {
+        m_presentedAny = true;
+        std::printf("%s\n", CFrameStats::FirstFrameLine(platform::timer::SecondsSinceProcessStart()).c_str());
+    }
+    CFrameSample sample;
+    sample.m_renderWidth = m_renderer->RenderWidth();
+    sample.m_renderHeight = m_renderer->RenderHeight();
+    CRenderer::CFrameTimings timings{};
+    if (m_renderer->LastFrameTimings(&timings)) {
+        sample.m_shadowMs = timings.m_shadow;
+        sample.m_mainMs = timings.m_main;
+        sample.m_compositeMs = timings.m_composite;
+        sample.m_readbackMs = timings.m_readback;
+    }
+    const std::uint64_t ticks = m_logicTicks ? m_logicTicks() : 0;
+    sample.m_logicTicks = static_cast<int>(ticks - m_ticksReported);
+    m_ticksReported = ticks;
+    sample.m_tickCpuMs = tickCpuMs;
+    m_stats->OnFrame(sample);
+    std::string line;
+    if (m_stats->TakeLine(CFrameStats::Clock::now(), platform::sound::UnderrunCount(), &line)) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
 }
 
 void CDispWindow::CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws) {

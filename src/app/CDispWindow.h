@@ -37,6 +37,7 @@
 
 class CCamera;
 class CList;
+class CFrameStats;
 class CModelRegistry;
 
 class CDispWindow {
@@ -77,12 +78,23 @@ public:
 
     void OnMessage(const platform::window::CMessage& message);
 
+    // --stats: from now on a line of frame statistics a second on standard
+    // output, and once the time from the process's start to the first
+    // picture; logicTicks tells how many logic ticks the game has run.
+    void EnableStats(std::function<std::uint64_t()> logicTicks);
+
 private:
     void DispatchToObjects(const platform::window::CMessage& message);
     // The render models of the list's visible objects, in list order.
     static void CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws);
     void Repaint();
+    // One frame into the --stats bookkeeping; prints when a line is due.
+    void ReportStats(bool presented, double tickCpuMs);
 
     platform::gdi::CBitmap m_presented;  // the last frame read back, handed to the window
     CSceneDraws m_draws;                 // this tick's draws, refilled every tick
+    std::unique_ptr<CFrameStats> m_stats;  // with --stats
+    std::function<std::uint64_t()> m_logicTicks;
+    std::uint64_t m_ticksReported = 0;
+    bool m_presentedAny = false;
 };

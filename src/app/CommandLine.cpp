@@ -43,19 +43,19 @@ constexpr const char* HELP =
 constexpr const char* VERSION = "quellaret 1.03 (Quellaret ver1.03)\n";
 
 // An option of the line, and whether it takes a value.
-struct COptionSpec {
+struct COptionRule {
     std::string_view m_name;
     bool m_takesValue;
 };
 
-constexpr COptionSpec OPTIONS[] = {
+constexpr COptionRule OPTIONS[] = {
     {"--help", false},   {"-h", false},        {"--version", false}, {"--seed", true},  {"--record", true},
     {"--replay", true},  {"--headless", false}, {"--watch", false},   {"--stats", false},
 };
 
-const COptionSpec* FindOption(std::string_view name) {
-    for (const COptionSpec& spec : OPTIONS)
-        if (spec.m_name == name) return &spec;
+const COptionRule* FindOption(std::string_view name) {
+    for (const COptionRule& option : OPTIONS)
+        if (option.m_name == name) return &option;
     return nullptr;
 }
 
@@ -117,8 +117,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CCommandLine* options, 
         std::string_view argument = argv[i];
         std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
         std::string_view name = argument.substr(0, equals);
-        const COptionSpec* spec = FindOption(name);
-        if (!spec) {
+        const COptionRule* known = FindOption(name);
+        if (!known) {
             *problem = argument.starts_with("-") ? "unknown option " + std::string(name)
                                                  : "unexpected argument '" + std::string(argument) + "'";
             return false;
@@ -132,7 +132,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CCommandLine* options, 
             return true;
         }
         std::string_view value;
-        if (spec->m_takesValue) {
+        if (known->m_takesValue) {
             if (equals != std::string_view::npos) {
                 value = argument.substr(equals + 1);
             } else if (i + 1 < argc) {

@@ -45,6 +45,10 @@ void CMainWindow::BuildWorld() {
         CModelRegistry* registry = m_view->m_registry.get();
         beforeTick = [replay, registry](uint64_t tick) { return PlayReplayTick(*replay, *registry, tick); };
     }
+    if (m_commandLine.m_stats) {
+        CGameWorld* world = m_world.get();
+        m_view->EnableStats([world] { return world->m_logicTicks; });
+    }
     m_view->m_gameLogic = MakeGameTick(*m_view->m_registry, *m_world, m_view->m_camera.get(), std::move(beforeTick));
 }
 
