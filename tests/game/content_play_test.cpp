@@ -14,6 +14,8 @@
 #include "platform/base/fs.h"
 #include "render/CRenderModel.h"
 
+#include "SegmentTriangle.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,22 +30,7 @@ namespace {
 
 using CVec = std::array<float, 3>;
 
-// Whether segment p0-p1 passes through triangle abc (Möller–Trumbore).
-bool SegmentHitsTriangle(const CVec& p0, const CVec& p1, const float* a, const float* b, const float* c) {
-    CVec d{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    CVec e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    CVec h{d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-    float det = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
-    if (std::fabs(det) < 1e-9f) return false;
-    CVec s{p0[0] - a[0], p0[1] - a[1], p0[2] - a[2]};
-    float u = (s[0] * h[0] + s[1] * h[1] + s[2] * h[2]) / det;
-    if (u < 0 || u > 1) return false;
-    CVec q{s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
-    float v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
-    if (v < 0 || u + v > 1) return false;
-    float t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
-    return t >= 0 && t <= 1;
-}
+using test_geometry::SegmentHitsTriangle;
 
 class ContentPlay : public ::testing::Test {
 protected:

@@ -24,6 +24,8 @@
 #include "character_models.h"
 #include "world_models.h"
 
+#include "SegmentTriangle.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,21 +53,7 @@ constexpr int MAX_AIR_TICKS = 8;
 // one tick of a landing.
 constexpr float SOLE_TOLERANCE = 0.05f;
 
-bool SegmentHitsTriangle(const CVec& p0, const CVec& p1, const CVec& a, const CVec& b, const CVec& c) {
-    CVec d{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    CVec e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    CVec h{d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
-    float det = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
-    if (std::fabs(det) < 1e-12f) return false;
-    CVec s{p0[0] - a[0], p0[1] - a[1], p0[2] - a[2]};
-    float u = (s[0] * h[0] + s[1] * h[1] + s[2] * h[2]) / det;
-    if (u < 0 || u > 1) return false;
-    CVec q{s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
-    float v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
-    if (v < 0 || u + v > 1) return false;
-    float t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
-    return t >= 0 && t <= 1;
-}
+using test_geometry::SegmentHitsTriangle;
 
 // The world's outline: the foot of the field's rim, a closed polygon around
 // the fenced field and the pocket beyond the opening (the generator's own
@@ -175,7 +163,7 @@ public:
         for (float height : m_heights) {
             CVec p0{m_before[0], m_before[1], m_before[2] + height}, p1{now[0], now[1], now[2] + height};
             for (const CTriangle3& wall : walls)
-                if (SegmentHitsTriangle(p0, p1, wall.a, wall.b, wall.c)) {
+                if (SegmentHitsTriangle(p0, p1, wall.a.data(), wall.b.data(), wall.c.data())) {
                     std::u16string_view owner = wall.m_owner->m_name.View();
                     fault << "passed through " << std::string(owner.begin(), owner.end()) << " at height " << height << "; ";
                     height = 1e9f;
