@@ -17,6 +17,8 @@ VkFormat ToVkFormat(Format format) {
     case Format::BGRA8: return VK_FORMAT_B8G8R8A8_UNORM;
     case Format::RGBA32F: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case Format::D32: return VK_FORMAT_D32_SFLOAT;
+    case Format::RGBA16F: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case Format::R32F: return VK_FORMAT_R32_SFLOAT;
     }
     return VK_FORMAT_UNDEFINED;
 }
@@ -40,6 +42,7 @@ CDeviceState::~CDeviceState() {
         m_defaultUniform.reset();
         m_defaultTexture.reset();
         DestroyClearPipelines(*this);
+        if (m_pipelineCache) vkDestroyPipelineCache(m_device, m_pipelineCache, nullptr);
         if (m_pipelineLayout) vkDestroyPipelineLayout(m_device, m_pipelineLayout, nullptr);
         if (m_setLayout) vkDestroyDescriptorSetLayout(m_device, m_setLayout, nullptr);
         if (m_sampler) vkDestroySampler(m_device, m_sampler, nullptr);
@@ -281,7 +284,13 @@ bool CreateBindingLayout(CDeviceState& state) {
 
 }  // namespace
 
-std::uint32_t BytesPerPixel(Format format) { return format == Format::RGBA32F ? 16 : 4; }
+std::uint32_t BytesPerPixel(Format format) {
+    switch (format) {
+    case Format::RGBA32F: return 16;
+    case Format::RGBA16F: return 8;
+    default: return 4;
+    }
+}
 
 std::unique_ptr<CDevice> OpenDevice() {
     auto state = std::make_unique<CDeviceState>();
@@ -290,6 +299,7 @@ std::unique_ptr<CDevice> OpenDevice() {
     if (!ChooseDevice(*state, chosen)) return nullptr;
     if (!CreateLogicalDevice(*state, chosen)) return nullptr;
     if (!CreateBindingLayout(*state)) return nullptr;
+    OpenPipelineCache(*state);
     std::unique_ptr<CDevice> device(new CDevice(std::move(state)));
     // Large enough for the biggest constant block a shader declares.
     constexpr std::size_t DEFAULT_UNIFORM_BYTES = 23040;

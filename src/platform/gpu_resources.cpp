@@ -350,7 +350,8 @@ std::unique_ptr<CPipeline> CDevice::CreatePipeline(const CPipelineDesc& desc) {
         info.pColorBlendState = &blending;
         info.pDynamicState = &dynamic;
         info.layout = device.m_pipelineLayout;
-        if (vkCreateGraphicsPipelines(device.m_device, VK_NULL_HANDLE, 1, &info, nullptr, &state->m_pipeline) != VK_SUCCESS)
+        if (vkCreateGraphicsPipelines(device.m_device, device.m_pipelineCache, 1, &info, nullptr, &state->m_pipeline) !=
+            VK_SUCCESS)
             state->m_pipeline = VK_NULL_HANDLE;
     }
     if (vertex) vkDestroyShaderModule(device.m_device, vertex, nullptr);

@@ -6,6 +6,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include <string>
+
 
 namespace platform::gpu::detail {
 
@@ -44,8 +46,14 @@ struct CDeviceState {
 
     // A memory type with all of required's flags (and preferred's, when one has them).
     VkPipelineLayout m_clearLayout = VK_NULL_HANDLE;
-    CClearPipeline m_clearPipelines[4];
+    // One per pass layout that clears by drawing; a full cache would leave a
+    // pass uncleared, so it holds every layout the renderer's passes use.
+    CClearPipeline m_clearPipelines[12];
     double m_timestampPeriod = 0;  // nanoseconds per tick; 0 without timestamps
+    // The pipeline cache kept on disk (gpu_pipeline_cache.cpp).
+    VkPipelineCache m_pipelineCache = VK_NULL_HANDLE;
+    std::string m_pipelineCachePath;      // empty: no place to keep it
+    std::size_t m_pipelineCacheBytes = 0;  // what the file holds (read or last written)
     std::int32_t FindMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required,
                                 VkMemoryPropertyFlags preferred) const;
     ~CDeviceState();
@@ -110,5 +118,11 @@ bool ClearsByDrawing(const CDeviceState& device, Format format);
 bool DrawClear(CDeviceState& device, VkCommandBuffer commands, const CClearKey& key,
                const float colors[MAX_COLOR_TARGETS][4]);
 void DestroyClearPipelines(CDeviceState& device);
+
+// Creates the device's pipeline cache from its file, when that file is one
+// this driver wrote for this device; else empty.
+void OpenPipelineCache(CDeviceState& device);
+// Writes the cache to its file when it holds more than the file.
+void SavePipelineCache(CDeviceState& device);
 
 }  // namespace platform::gpu::detail

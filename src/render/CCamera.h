@@ -8,6 +8,13 @@
 // composite (the camera, with the light's matrices in the light slots). After
 // a frame the three matrices hold the main camera's.
 //
+// The shadow window: the shadow pass spends its target on the part of the
+// light's view that the camera can see within SHADOW_DISTANCE (beyond it the
+// haze hides the ground's detail), not on the whole of it. The window is a
+// rectangle of the light's clip space (x and y only, so every caster between
+// the light and what is seen still lands in it), bound to register b3 as
+// (scale - 1, offset) for both passes; zeros mean the whole light's view.
+//
 // Matrices are row-vector ones (core/Matrix.h); the frame block receives them
 // transposed, which a shader reading column by column sees as the same
 // row-vector matrices.
@@ -33,14 +40,18 @@ public:
     CMatrix m_worldMatrix = matrix::Identity();
     CMatrix m_viewMatrix = matrix::Identity();
     CMatrix m_projMatrix = matrix::Identity();
+    float m_shadowWindow[4] = {0, 0, 0, 0};  // (scale - 1, offset) of this frame's shadow window
 
     // The light's matrices into the camera and the shadow pass's frame block (bound to b0).
     void PrepareLightConstants(CRenderer& renderer);
     // The camera's matrices into the camera and the main pass's frame block (bound to b0).
     void PrepareSceneConstants(CRenderer& renderer);
 
+    static constexpr float SHADOW_DISTANCE = 24.0f;
+
 private:
     void FillFrameBlock(CRenderer& renderer, const CMatrix& lightView, const CMatrix& lightProj) const;
+    void BindShadowWindow(CRenderer& renderer) const;
 };
 
 namespace camera {
@@ -54,5 +65,12 @@ CMatrix Mirror();
 // Left-handed perspective with near plane 1 and far plane 50: the fov is
 // vertical, in degrees (converted with the engine's pi).
 CMatrix Projection(float fovDegrees, float aspect);
+// The shadow window (scale - 1, offset in x and y) that holds, in the clip
+// space of lightViewProj, every point of the camera's view from the near
+// plane out to `distance` along its direction: the camera at eye looking along
+// direction (any length) with this vertical fov (degrees) and aspect. Zeros
+// (the whole light's view) where part of that lies behind the light.
+void FitShadowWindow(const float eye[3], const float direction[3], float fovDegrees, float aspect, float distance,
+                     const CMatrix& lightViewProj, float window[4]);
 
 }  // namespace camera

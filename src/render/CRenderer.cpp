@@ -2,6 +2,7 @@
 
 #include "render/CSkinnedVertex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,11 +43,21 @@ void DescribeVertices(VertexKind kind, gpu::CPipelineDesc& desc) {
 struct CPipelineRow {
     VertexKind m_vertices;
     std::uint32_t m_targets;
-    gpu::Format m_format;
+    gpu::Format m_format;  // of every target, in the largest layout
     gpu::Topology m_topology;
     bool m_hasDepth;
     bool m_blend;
 };
+
+// The formats a pipeline draws into: the row's, or with compact formats the
+// smaller ones of the composite (BGRA8), the shadow pass (R32F) and the
+// character pass (RGBA8 colour, RGBA16F normal and depth).
+std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(int number, const CPipelineRow& row, bool compact) {
+    if (compact && number == 2) return {gpu::Format::BGRA8, gpu::Format::BGRA8};
+    if (compact && number == 5) return {gpu::Format::R32F, gpu::Format::R32F};
+    if (compact && number == 6) return {gpu::Format::RGBA8, gpu::Format::RGBA16F};
+    return {row.m_format, row.m_format};
+}
 
 // Pipelines 1..6. Blending is on where shaders write translucent pixels (the
 // two overlay pipelines); elsewhere every pixel is written opaque, where
@@ -102,13 +113,31 @@ CRenderer::~CRenderer() {
 }
 
 bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
+    CRenderSizes sizes = FullRenderSizes(width, height);
     m_renderWidth = width;
     m_renderHeight = height;
+    return Start(&sizes, width, height);
+}
+
+bool CRenderer::InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight) {
+    return Start(nullptr, viewWidth, viewHeight);
+}
+
+DeviceKind CRenderer::Kind() const {
+    return m_device && m_device->Info().m_isCpu ? DeviceKind::Cpu : DeviceKind::Hardware;
+}
+
+// fixed: the layout to use; nullptr: the policy's for the view and the device.
+bool CRenderer::Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight) {
     m_device = gpu::OpenDevice();
-    if (!m_device || width <= 0 || height <= 0) {
+    if (m_device) m_sizes = fixed ? *fixed : ChooseRenderSizes(viewWidth, viewHeight, Kind(), render_size::MAX_SCALE);
+    if (!m_device || m_sizes.IsEmpty()) {
         m_device.reset();
         return false;
     }
+    m_renderWidth = m_sizes.m_width;
+    m_renderHeight = m_sizes.m_height;
+    std::int32_t width = m_renderWidth, height = m_renderHeight;
     m_commandList = m_device->CreateCommandList();
     m_fenceValue = 1;
     if (!m_commandList) {
@@ -116,12 +145,13 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
         return false;
     }
     auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
-    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    gpu::Format backFormat = m_sizes.m_compactFormats ? gpu::Format::BGRA8 : gpu::Format::RGBA8;
+    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, backFormat);
     m_backBufferIndex = 0;
-    // Twice the render size, computed in single precision, for the shadow pass too.
-    auto doubleW = static_cast<std::uint32_t>(static_cast<float>(width) * 2.0f);
-    auto doubleH = static_cast<std::uint32_t>(static_cast<float>(height) * 2.0f);
-    m_depthBuffer = m_device->CreateTarget(doubleW, doubleH, gpu::Format::D32);
+    // One depth buffer serves the shadow pass and the main pass: large enough for both.
+    auto depthW = static_cast<std::uint32_t>(std::max(m_sizes.m_shadowWidth, width));
+    auto depthH = static_cast<std::uint32_t>(std::max(m_sizes.m_shadowHeight, height));
+    m_depthBuffer = m_device->CreateTarget(depthW, depthH, gpu::Format::D32);
 
     m_descriptors = std::make_unique<CDescriptorAllocator>();
     m_frameConstantBuffer = m_device->CreateBuffer(FRAME_CONSTANT_BUFFER_BYTES, gpu::BufferUse::Uniform);
@@ -140,6 +170,7 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
     const std::uint8_t white[4] = {255, 255, 255, 255};
     if (m_plainTexture) m_plainTexture->Write(white);
     LoadShadersAndPipelines();
+    m_device->SavePipelineCache();
     return true;
 }
 
@@ -153,11 +184,14 @@ void CRenderer::CreateTargets() {
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
     m_overlayTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     if (m_overlayTarget) CreateTargetView(*m_overlayTarget, &m_overlaySrvSlot);
-    m_character0Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
-    m_character1Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
+    bool compact = m_sizes.m_compactFormats;
+    m_character0Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA8 : gpu::Format::RGBA32F);
+    m_character1Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA16F : gpu::Format::RGBA32F);
     if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
     if (m_character1Target) CreateTargetView(*m_character1Target, &m_character1SrvSlot);
-    m_shadowTarget = m_device->CreateTarget(w * 2, h * 2, gpu::Format::RGBA32F);
+    m_shadowTarget = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.m_shadowWidth),
+                                            static_cast<std::uint32_t>(m_sizes.m_shadowHeight),
+                                            compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
     if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
 }
 
@@ -179,7 +213,7 @@ void CRenderer::LoadShadersAndPipelines() {
         DescribeVertices(row.m_vertices, desc);
         desc.m_topology = row.m_topology;
         desc.m_colorCount = row.m_targets;
-        desc.m_colorFormats = {row.m_format, row.m_format};
+        desc.m_colorFormats = TargetFormats(number, row, m_sizes.m_compactFormats);
         desc.m_hasDepth = row.m_hasDepth;
         desc.m_depthTest = row.m_hasDepth;
         desc.m_blend = row.m_blend;
@@ -357,6 +391,11 @@ bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
     const std::uint8_t* source = m_readback->Mapped();
     std::uint32_t* target = image.Bits();
     std::size_t count = static_cast<std::size_t>(m_renderWidth) * static_cast<std::size_t>(m_renderHeight);
+    // B, G, R, A bytes are the window's 0xAARRGGBB words already.
+    if (m_sizes.m_compactFormats) {
+        std::memcpy(target, source, count * 4);
+        return true;
+    }
     // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t rgba;

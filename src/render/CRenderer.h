@@ -33,6 +33,7 @@
 #include "platform/bitmap.h"
 #include "platform/gpu.h"
 #include "render/CDescriptorAllocator.h"
+#include "render/RenderSize.h"
 
 #include <array>
 #include <cstddef>
@@ -105,16 +106,22 @@ public:
     std::unique_ptr<platform::gpu::CBuffer> m_readback;
     std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;
+    CRenderSizes m_sizes;  // the layout of the targets (sizes and formats)
 
     CRenderer() = default;
     ~CRenderer();
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
 
-    // Creates everything in a fixed order (slots 0..5 as above). False when
-    // there is no device or its binding layout cannot be made; the program
-    // then runs without pictures.
+    // Creates everything in a fixed order (slots 0..5 as above), with the
+    // largest layout for a width x height picture (FullRenderSizes). False
+    // when there is no device or its binding layout cannot be made; the
+    // program then runs without pictures.
     bool Initialize(std::int32_t width, std::int32_t height);
+    // The same for a view of viewWidth x viewHeight pixels: the targets as the
+    // render-size policy lays them out for the device found (RenderSize.h).
+    bool InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight);
+    DeviceKind Kind() const;
     bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
 
     // The frame, in this order (see the header comment).
@@ -155,6 +162,7 @@ public:
     void WriteFrameBlock(FrameBlock block);
 
 private:
+    bool Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight);
     void CreateTargets();
     void LoadShadersAndPipelines();
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
