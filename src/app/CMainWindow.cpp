@@ -6,6 +6,7 @@
 #include "platform/fs.h"
 
 #include <cassert>
+#include <cstdio>
 
 namespace window = platform::window;
 namespace gdi = platform::gdi;
@@ -104,7 +105,7 @@ bool CMainWindow::CreateMainWindow() {
 // runs without it: every later call for its id does nothing.
 void CMainWindow::CreateSound() {
     m_sound = std::make_unique<CSoundManager>();
-    m_sound->Init(m_hWnd);
+    if (!m_sound->Init(m_hWnd)) std::fprintf(stderr, "no sound device: playing silently\n");
     m_sound->Load(u"sound/ukiukilalala.mp3", SOUND_MUSIC);
     m_sound->Load(u"sound/SE1.mp3", SOUND_ATTACK);
     m_sound->Load(u"sound/SE2.mp3", SOUND_KNOCKDOWN);

@@ -19,6 +19,7 @@
 #include "app/CConfig.h"
 #include "app/CDispWindow.h"
 #include "app/CCustomButton.h"
+#include "app/CommandLine.h"
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "core/CText.h"
@@ -65,6 +66,9 @@ public:
     std::unique_ptr<CButtonMinimize> m_buttonMinimize;
     std::unique_ptr<CButtonMaximize> m_buttonMaximize;
     std::int32_t m_colorKey[3] = {0, 0, 0};  // R, G, B made see-through
+    // The options the program was started with; the entry point sets them
+    // before Initialize. Empty (the game as designed) unless given.
+    CCommandLine m_commandLine;
 
     // Takes the start directory and the primary screen, loads config.ini.
     // Creates no window.

@@ -30,6 +30,7 @@ bool CMp3Player::Open(platform::sound::CDevice& device, std::u16string_view path
     if (!header.m_supported) return false;
     m_stream = header.m_stream;
     m_restartOffset = tagBytes + 12;
+    m_audioEnd = Mp3AudioEnd(file.get(), tagBytes == 0 ? 0 : std::uint64_t{tagBytes} + 10);
     m_pcmFormat = platform::sound::OUTPUT_FORMAT;
     m_mp3Format = MakeMp3Format(m_stream);
     std::unique_ptr<platform::mp3::CDecoder> decoder = platform::mp3::CDecoder::Open(m_pcmFormat);
@@ -48,6 +49,7 @@ bool CMp3Player::Open(platform::sound::CDevice& device, std::u16string_view path
 
 bool CMp3Player::Rewind() {
     m_decoder->Reset();
+    m_readPos = m_restartOffset;
     return std::fseek(m_file.get(), static_cast<long>(m_restartOffset), SEEK_SET) == 0;
 }
 
@@ -62,9 +64,12 @@ std::uint32_t CMp3Player::Decode(std::uint8_t* dest, std::uint32_t bytes) {
         if (!needMore || readWithoutAudio > MAX_READ_WITHOUT_AUDIO) break;
         std::uint32_t want = platform::mp3::Mp3BytesForPcm(m_stream, m_pcmFormat, bytes - total);
         want = std::clamp(want, MIN_READ, MAX_READ);
+        // Nothing from the tags behind the audio reaches the decoder.
+        want = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, m_audioEnd - std::min(m_readPos, m_audioEnd)));
         if (m_readBuffer.size() < want) m_readBuffer.resize(want);
-        std::size_t got = std::fread(m_readBuffer.data(), 1, want, m_file.get());
-        if (got == 0) break;  // the end of the file; what the decoder held is out
+        std::size_t got = want == 0 ? 0 : std::fread(m_readBuffer.data(), 1, want, m_file.get());
+        if (got == 0) break;  // the end of the audio; what the decoder held is out
+        m_readPos += got;
         readWithoutAudio += got;
         m_decoder->Feed(m_readBuffer.data(), got);
     }
@@ -73,24 +78,24 @@ std::uint32_t CMp3Player::Decode(std::uint8_t* dest, std::uint32_t bytes) {
 
 void CMp3Player::ClearScratch() { std::fill(m_scratch.begin(), m_scratch.end(), 0); }
 
-bool CMp3Player::WriteChunk() {
+bool CMp3Player::WriteChunk(std::uint32_t bytes) {
     const std::uint32_t size = m_buffer->Size();
     // A chunk that fits before the end of the ring is decoded straight into
     // it; one that would wrap goes through the scratch area.
     platform::sound::CLockedRegion region;
-    const bool direct = m_chunkBytes < size - m_writePos;
-    if (direct && !m_buffer->Lock(m_writePos, m_chunkBytes, &region)) return false;
+    const bool direct = bytes < size - m_writePos;
+    if (direct && !m_buffer->Lock(m_writePos, bytes, &region)) return false;
     std::uint8_t* dest = direct ? region.m_first : m_scratch.data();
     if (!direct) ClearScratch();
 
     std::uint32_t written = 0;
     bool finished = false;
     int passes = 0;
-    while (written < m_chunkBytes) {
-        std::uint32_t produced = Decode(dest + written, m_chunkBytes - written);
+    while (written < bytes) {
+        std::uint32_t produced = Decode(dest + written, bytes - written);
         written += produced;
         m_passBytes += produced;
-        if (written == m_chunkBytes) break;
+        if (written == bytes) break;
         // A short decode is the end of the data. The owner hears of it now,
         // and a looping sound goes on with its next pass in the same chunk,
         // so that passes join without a gap or a stale part of the ring.
@@ -115,12 +120,23 @@ bool CMp3Player::WriteChunk() {
     return finished;
 }
 
+bool CMp3Player::TopUp() {
+    const std::int64_t room = static_cast<std::int64_t>(m_buffer->Size()) - m_unitBytes;
+    while (room - m_queued >= m_unitBytes) {
+        std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::int64_t>(room - m_queued, m_chunkBytes));
+        const std::int64_t before = m_queued;
+        if (WriteChunk(bytes)) return true;
+        if (m_queued == before) break;  // the ring could not be locked: the next wake-up tries again
+    }
+    return false;
+}
+
 void CMp3Player::Start() {
     m_writePos = 0;
     m_queued = 0;
     m_lastCursor = 0;
     ClearScratch();
-    bool finished = WriteChunk();
+    bool finished = TopUp();
     m_buffer->SetPosition(0);
     m_buffer->Play(true);
     MarkPlaying();
@@ -141,6 +157,6 @@ void CMp3Player::Refill() {
         m_writePos = cursor;
         m_queued = 0;
     }
-    if (m_queued >= m_chunkBytes) return;
-    if (WriteChunk()) FinishPass(m_writePos);
+    if (m_lowestQueued < 0 || m_queued < m_lowestQueued) m_lowestQueued = m_queued;
+    if (TopUp()) FinishPass(m_writePos);
 }

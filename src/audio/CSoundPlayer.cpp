@@ -105,6 +105,7 @@ void CSoundPlayer::KeepSilent() {
     }
     m_draining = false;
     Silence(0, m_buffer->Size());
+    m_buffer->Stop();
 }
 
 void CSoundPlayer::MarkPlaying() {

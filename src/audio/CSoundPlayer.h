@@ -14,6 +14,11 @@
 //   becomes stopped.
 // - stopped: the ring is kept silent. After a natural end the part still to
 //   be played is left to play out first; after Stop everything falls silent.
+//   Once silent, the buffer stops playing: a ring of silence that nobody
+//   refills is no stream the mixer should count underruns of.
+//
+// Workers ask for a raised thread priority, so that a busy CPU delays their
+// refills as little as it can.
 //
 // Callers (the sound manager, on the start-up thread and the frame tick)
 // write m_state and m_loop, atomic words. Moving the file and resetting the
@@ -129,6 +134,8 @@ template <class TPlayer> void CSoundPlayer::StartWorker(TPlayer* player) {
 
 template <class TPlayer> void CSoundPlayer::Restart(TPlayer* player) {
     std::lock_guard<std::mutex> lock(player->m_streamMutex);
+    // Halted until the worker has filled it from the start again.
+    player->m_buffer->Stop();
     player->m_buffer->SetPosition(0);
     player->Rewind();
     player->m_passBytes = 0;
@@ -137,6 +144,7 @@ template <class TPlayer> void CSoundPlayer::Restart(TPlayer* player) {
 }
 
 template <class TPlayer> void CSoundPlayer::RunWorker(TPlayer* player) {
+    platform::sound::RaiseStreamingThreadPriority();
     while (true) {
         player->WaitForWake();
         if (player->m_state.load() == audio::STATE_CLOSED) return;

@@ -2,7 +2,9 @@
 // second (the file's byte rate), used as two halves.
 //
 // Open finds the format and the "data" chunk and creates the buffer in the
-// file's own PCM format (8- or 16-bit, mono or stereo; others are refused).
+// file's own sample format, plain or extensible header alike: 8-, 16-, 24- or
+// 32-bit integers or 32-bit floats, mono or stereo (others are refused); the
+// mixer converts it to the device's.
 // A pass plays the data chunk, and only it: a restart reads from the start of
 // the data again, so neither the chunk headers nor chunks around the data
 // (such as "LIST") are ever heard.

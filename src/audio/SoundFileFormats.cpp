@@ -17,6 +17,11 @@ std::uint32_t LittleEndian32(const std::uint8_t* p) {
 std::uint16_t LittleEndian16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
+// Seven bits from each of four bytes, most significant first (the sizes of ID3v2).
+std::uint32_t Syncsafe32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0] & 0x7F) << 21 | static_cast<std::uint32_t>(p[1] & 0x7F) << 14 |
+           static_cast<std::uint32_t>(p[2] & 0x7F) << 7 | static_cast<std::uint32_t>(p[3] & 0x7F);
+}
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
@@ -95,6 +100,27 @@ bool ReadRiffWave(std::FILE* file, CRiffWave* wave) {
     return true;
 }
 
+namespace {
+
+// The GUID of an extensible format's sub-format: the plain format tag in its
+// first two bytes, then these fourteen.
+constexpr std::uint8_t SUBFORMAT_GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                  0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::size_t EXTENSIBLE_CHUNK_BYTES = 40;  // 18 + 22 bytes of extension
+
+// The plain tag an extensible chunk stands for, or WAVE_FORMAT_EXTENSIBLE
+// when it names none that is played.
+std::uint16_t ExtensibleSubFormat(const std::vector<std::uint8_t>& chunk) {
+    if (chunk.size() < EXTENSIBLE_CHUNK_BYTES || LittleEndian16(&chunk[16]) < 22) return WAVE_FORMAT_EXTENSIBLE;
+    std::uint16_t validBits = LittleEndian16(&chunk[18]);
+    if (validBits > LittleEndian16(&chunk[14])) return WAVE_FORMAT_EXTENSIBLE;
+    if (std::memcmp(&chunk[26], SUBFORMAT_GUID_TAIL, sizeof SUBFORMAT_GUID_TAIL) != 0) return WAVE_FORMAT_EXTENSIBLE;
+    std::uint16_t tag = LittleEndian16(&chunk[24]);
+    return tag == platform::sound::FORMAT_PCM || tag == platform::sound::FORMAT_IEEE_FLOAT ? tag : WAVE_FORMAT_EXTENSIBLE;
+}
+
+}  // namespace
+
 platform::sound::CPcmFormat PcmFormatOf(const std::vector<std::uint8_t>& chunk) {
     platform::sound::CPcmFormat format{};
     if (chunk.size() < 16) return platform::sound::CPcmFormat{0, 0, 0, 0, 0, 0};
@@ -104,40 +130,210 @@ platform::sound::CPcmFormat PcmFormatOf(const std::vector<std::uint8_t>& chunk) 
     format.m_avgBytesPerSec = LittleEndian32(&chunk[8]);
     format.m_blockAlign = LittleEndian16(&chunk[12]);
     format.m_bitsPerSample = LittleEndian16(&chunk[14]);
+    if (format.m_formatTag == WAVE_FORMAT_EXTENSIBLE) format.m_formatTag = ExtensibleSubFormat(chunk);
     return format;
 }
 
 bool IsId3Header(const std::uint8_t header[10]) { return std::memcmp(header, "ID3", 3) == 0; }
 
-std::uint32_t Id3TagSize(const std::uint8_t header[10]) {
-    return static_cast<std::uint32_t>(header[6] & 0x7F) << 21 | static_cast<std::uint32_t>(header[7] & 0x7F) << 14 |
-           static_cast<std::uint32_t>(header[8] & 0x7F) << 7 | static_cast<std::uint32_t>(header[9] & 0x7F);
+std::uint32_t Id3TagSize(const std::uint8_t header[10]) { return Syncsafe32(header + 6); }
+
+namespace {
+
+// Tag header flags.
+constexpr std::uint8_t ID3_UNSYNCHRONISED = 0x80;
+constexpr std::uint8_t ID3_EXTENDED_HEADER = 0x40;  // versions 3 and 4; compression in version 2
+constexpr std::uint8_t ID3_FOOTER = 0x10;           // version 4
+constexpr std::uint32_t ID3_HEADER_BYTES = 10;
+
+// Reads the body of an ID3v2 tag from just after its header. Sizes inside
+// the tag count the bytes before unsynchronisation; when the tag is stored
+// unsynchronised, each 0x00 that follows a 0xFF is an added byte and is read
+// past without being counted. Stored() is the file bytes read so far.
+class CId3Body {
+public:
+    CId3Body(std::FILE* file, bool unsynchronised) : m_file(file), m_unsynchronised(unsynchronised) {}
+
+    bool Read(std::uint8_t* to, std::uint64_t bytes) {
+        if (!m_unsynchronised) {
+            if (!ReadExactly(m_file, to, bytes)) return false;
+            m_stored += bytes;
+            return true;
+        }
+        for (std::uint64_t i = 0; i < bytes; ++i) {
+            int byte = NextUnsynchronised();
+            if (byte < 0) return false;
+            to[i] = static_cast<std::uint8_t>(byte);
+        }
+        return true;
+    }
+    bool Skip(std::uint64_t bytes) {
+        if (!m_unsynchronised) {
+            if (bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+                ::fseeko(m_file, static_cast<off_t>(bytes), SEEK_CUR) != 0)
+                return false;
+            m_stored += bytes;
+            return true;
+        }
+        for (std::uint64_t i = 0; i < bytes; ++i)
+            if (NextUnsynchronised() < 0) return false;
+        return true;
+    }
+    std::uint64_t Stored() const { return m_stored; }
+
+private:
+    int NextUnsynchronised() {
+        int byte = std::fgetc(m_file);
+        if (byte == 0 && m_afterFF) byte = std::fgetc(m_file), ++m_stored;
+        if (byte < 0) return -1;
+        ++m_stored;
+        m_afterFF = byte == 0xFF;
+        return byte;
+    }
+
+    std::FILE* m_file;
+    bool m_unsynchronised;
+    bool m_afterFF = false;
+    std::uint64_t m_stored = 0;
+};
+
+// The size of a frame from its header, by the tag's version.
+std::uint64_t Id3FrameSize(int version, const std::uint8_t* header) {
+    if (version == 2) return static_cast<std::uint64_t>(header[3]) << 16 | header[4] << 8 | header[5];
+    return version == 4 ? Syncsafe32(header + 4) : BigEndian32(header + 4);
 }
 
+// Skips the extended header of a version 3 or 4 tag. Its size field counts
+// the bytes after itself in version 3 and the whole header in version 4.
+// False when it is cut short or claims more than the tag holds.
+bool SkipExtendedHeader(CId3Body& body, int version, std::uint64_t tagSize) {
+    std::uint8_t field[4];
+    if (!body.Read(field, 4)) return false;
+    std::uint64_t rest = version == 3 ? BigEndian32(field) : std::max<std::uint64_t>(Syncsafe32(field), 4) - 4;
+    return body.Stored() + rest <= tagSize && body.Skip(rest);
+}
+
+// Walks the frames of a tag of version 2, 3 or 4 after its header (and
+// extended header); returns the walked total.
+std::uint64_t WalkId3Frames(CId3Body& body, std::FILE* file, int version, std::uint64_t tagSize) {
+    const std::uint64_t headerBytes = version == 2 ? 6 : 10;
+    std::uint64_t total = body.Stored();
+    while (total < tagSize) {
+        std::uint8_t header[10];
+        if (!body.Read(header, headerBytes)) break;  // the file ends inside the tag
+        std::uint64_t frameSize = Id3FrameSize(version, header);
+        if (frameSize == 0) {
+            // Padding: the rest of the tag after this header.
+            SeekTo(file, static_cast<std::int64_t>(ID3_HEADER_BYTES + tagSize));
+            return tagSize;
+        }
+        // Plain bytes are sought past, even past the end of the file;
+        // unsynchronised ones are read, and end with it.
+        if (!body.Skip(frameSize)) break;
+        total = body.Stored();
+    }
+    return total;
+}
+
+}  // namespace
+
 std::uint32_t SkipId3Tag(std::FILE* file) {
-    std::uint8_t header[10];
-    if (!SeekTo(file, 0) || !ReadExactly(file, header, 10) || !IsId3Header(header)) {
+    std::uint8_t header[ID3_HEADER_BYTES];
+    if (!SeekTo(file, 0) || !ReadExactly(file, header, ID3_HEADER_BYTES) || !IsId3Header(header)) {
         SeekTo(file, 0);
         return 0;
     }
+    const int version = header[3];
+    const std::uint8_t flags = header[5];
     const std::uint64_t size = Id3TagSize(header);
-    std::uint64_t total = 0;
-    while (total < size) {
-        std::uint8_t frame[10];
-        if (!ReadExactly(file, frame, 10)) break;  // the file ends inside the tag
-        std::uint32_t frameSize = BigEndian32(frame + 4);
-        if (frameSize == 0) {
-            // Padding: the rest of the tag after this header.
-            std::uint64_t rest = size > total + 10 ? size - total - 10 : 0;
-            ::fseeko(file, static_cast<off_t>(rest), SEEK_CUR);
-            total = size;
-            break;
+    std::uint64_t total = size;
+    bool known = version == 2 || version == 3 || version == 4;
+    if (!known || (version == 2 && (flags & ID3_EXTENDED_HEADER))) {
+        // A layout not known, or compressed frames: the tag is passed over whole.
+        SeekTo(file, static_cast<std::int64_t>(ID3_HEADER_BYTES + size));
+    } else {
+        CId3Body body(file, version < 4 && (flags & ID3_UNSYNCHRONISED));
+        if (version > 2 && (flags & ID3_EXTENDED_HEADER) && !SkipExtendedHeader(body, version, size)) {
+            SeekTo(file, static_cast<std::int64_t>(ID3_HEADER_BYTES + size));
+        } else {
+            total = WalkId3Frames(body, file, version, size);
         }
-        if (::fseeko(file, static_cast<off_t>(frameSize), SEEK_CUR) != 0) break;
-        total += static_cast<std::uint64_t>(frameSize) + 10;
+    }
+    if (version == 4 && (flags & ID3_FOOTER) && total == size) {
+        total += ID3_HEADER_BYTES;
+        ::fseeko(file, ID3_HEADER_BYTES, SEEK_CUR);
     }
     // Offsets are 32-bit; a tag that claims more than that is past any file played.
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max() - 12));
+}
+
+namespace {
+
+constexpr std::uint64_t ID3V1_BYTES = 128;
+constexpr std::uint64_t ID3V1_EXTENDED_BYTES = 227;  // "TAG+", in front of an ID3v1 tag
+constexpr std::uint64_t APE_FOOTER_BYTES = 32;
+constexpr std::uint32_t APE_HAS_HEADER = 0x80000000u;
+constexpr std::uint64_t LYRICS3_TRAILER_BYTES = 15;  // six digits of size, then "LYRICS200"
+
+bool BytesAre(std::FILE* file, std::uint64_t offset, const char* text, std::size_t bytes) {
+    std::uint8_t read[16];
+    return bytes <= sizeof read && SeekTo(file, static_cast<std::int64_t>(offset)) && ReadExactly(file, read, bytes) &&
+           std::memcmp(read, text, bytes) == 0;
+}
+
+// The bytes of a tag that ends at `end` and starts at or after `start`; 0 when none does.
+std::uint64_t TrailingTagBytes(std::FILE* file, std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t room = end - start;
+    if (room >= ID3V1_BYTES && BytesAre(file, end - ID3V1_BYTES, "TAG", 3)) {
+        bool extended = room >= ID3V1_BYTES + ID3V1_EXTENDED_BYTES &&
+                        BytesAre(file, end - ID3V1_BYTES - ID3V1_EXTENDED_BYTES, "TAG+", 4);
+        return ID3V1_BYTES + (extended ? ID3V1_EXTENDED_BYTES : 0);
+    }
+    std::uint8_t footer[APE_FOOTER_BYTES];
+    if (room >= APE_FOOTER_BYTES && BytesAre(file, end - APE_FOOTER_BYTES, "APETAGEX", 8) &&
+        SeekTo(file, static_cast<std::int64_t>(end - APE_FOOTER_BYTES)) && ReadExactly(file, footer, sizeof footer)) {
+        // The size counts the items and the footer; a header may precede them.
+        std::uint64_t bytes = LittleEndian32(footer + 12);
+        bool hasHeader = (LittleEndian32(footer + 20) & APE_HAS_HEADER) != 0;
+        if (hasHeader) bytes += APE_FOOTER_BYTES;
+        if (bytes < APE_FOOTER_BYTES || bytes > room) return 0;
+        return !hasHeader || BytesAre(file, end - bytes, "APETAGEX", 8) ? bytes : 0;
+    }
+    std::uint8_t trailer[LYRICS3_TRAILER_BYTES];
+    if (room >= LYRICS3_TRAILER_BYTES && BytesAre(file, end - 9, "LYRICS200", 9) &&
+        SeekTo(file, static_cast<std::int64_t>(end - LYRICS3_TRAILER_BYTES)) && ReadExactly(file, trailer, 6)) {
+        std::uint64_t bytes = 0;
+        for (int i = 0; i < 6; ++i) {
+            if (trailer[i] < '0' || trailer[i] > '9') return 0;
+            bytes = bytes * 10 + (trailer[i] - '0');
+        }
+        bytes += LYRICS3_TRAILER_BYTES;
+        return bytes <= room && BytesAre(file, end - bytes, "LYRICSBEGIN", 11) ? bytes : 0;
+    }
+    std::uint8_t id3Footer[ID3_HEADER_BYTES];
+    if (room >= 2 * ID3_HEADER_BYTES && BytesAre(file, end - ID3_HEADER_BYTES, "3DI", 3) &&
+        SeekTo(file, static_cast<std::int64_t>(end - ID3_HEADER_BYTES)) && ReadExactly(file, id3Footer, sizeof id3Footer)) {
+        std::uint64_t bytes = Id3TagSize(id3Footer) + 2 * ID3_HEADER_BYTES;
+        return bytes <= room && BytesAre(file, end - bytes, "ID3", 3) ? bytes : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::uint64_t Mp3AudioEnd(std::FILE* file, std::uint64_t audioStart) {
+    const std::int64_t here = Tell(file);
+    const std::int64_t size = FileSize(file);
+    std::uint64_t end = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    if (audioStart > end) audioStart = end;
+    // Each tag found moves the end to its start; a handful of tags at most.
+    for (int tags = 0; tags < 8; ++tags) {
+        std::uint64_t bytes = TrailingTagBytes(file, audioStart, end);
+        if (bytes == 0) break;
+        end -= bytes;
+    }
+    SeekTo(file, here);
+    return end;
 }
 
 CMpegHeader ParseMpegHeader(const std::uint8_t b[4]) {

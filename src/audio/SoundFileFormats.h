@@ -1,5 +1,6 @@
-// The container and header rules of the sound files: the RIFF WAVE walk,
-// the ID3v2 tag in front of MP3 audio, and the MPEG audio frame header.
+// The container and header rules of the sound files: the RIFF WAVE walk and
+// its format chunk, the ID3v2 tag in front of MP3 audio and the tags behind
+// it, and the MPEG audio frame header.
 //
 // The files come from outside, so every size read from them is checked
 // against what the file holds before it moves the position or allocates:
@@ -34,8 +35,14 @@ constexpr std::uint32_t MAX_FORMAT_CHUNK = 18 + 65535;
 // skipped). True when both were found; the file then stands at m_dataOffset.
 bool ReadRiffWave(std::FILE* file, CRiffWave* wave);
 
-// The PCM fields of a format chunk (its first 16 bytes, little-endian).
+// The PCM fields of a format chunk (its first 16 bytes, little-endian). A
+// WAVE_FORMAT_EXTENSIBLE chunk (tag 0xFFFE) gives the tag of its sub-format
+// GUID instead: integer PCM or IEEE float. One whose GUID names another
+// format, whose extension is cut short, or whose valid bits exceed its
+// sample size keeps the tag 0xFFFE, which no buffer plays.
 platform::sound::CPcmFormat PcmFormatOf(const std::vector<std::uint8_t>& formatChunk);
+
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 // --- ID3v2 ------------------------------------------------------------------
 
@@ -46,12 +53,28 @@ bool IsId3Header(const std::uint8_t header[10]);
 std::uint32_t Id3TagSize(const std::uint8_t header[10]);
 
 // Reads the first 10 bytes; when they are an ID3v2 tag header, walks the
-// tag's frames (10-byte headers whose bytes 4 to 7 give the frame size; a
-// frame of size 0 starts the padding, which is skipped to the end of the tag)
-// and returns the walked total t, the file standing after the walked part.
-// Without a tag the file goes back to the start and t is 0. The walk stops
-// where the file ends.
+// tag by the layout of its version and returns the walked total t (the bytes
+// after the 10-byte header), the file standing after the walked part:
+// - the extended header (versions 3 and 4), by its own size;
+// - the frames: 6-byte headers with 24-bit sizes (version 2), 10-byte headers
+//   with 32-bit sizes (version 3) or with syncsafe sizes, seven bits a byte
+//   (version 4). A frame of size 0 starts the padding, which is skipped to
+//   the end of the tag;
+// - a tag of version 2 or 3 whose unsynchronisation flag is set stores each
+//   0xFF followed by an extra 0x00, which its frame sizes do not count: the
+//   walk reads through them;
+// - the 10-byte footer of a version 4 tag that has one.
+// A tag of another version, and a version 2 tag marked compressed, are
+// skipped whole by their size. A frame that claims more than the tag holds
+// ends the walk where the frame says it ends. Without a tag the file goes
+// back to the start and t is 0. The walk stops where the file ends.
 std::uint32_t SkipId3Tag(std::FILE* file);
+
+// The file offset where the MP3 audio ends: before the tags that follow it
+// (an ID3v1 tag with or without its extended block, an APE tag, a Lyrics3v2
+// block, an ID3v2 tag with a footer), in any order, none reaching back
+// before `audioStart`. The file position is kept.
+std::uint64_t Mp3AudioEnd(std::FILE* file, std::uint64_t audioStart);
 
 // --- MPEG audio frame header --------------------------------------------------
 

@@ -2,9 +2,10 @@
 //
 // The device plays one stream of 44100 Hz, stereo, signed 16-bit samples.
 // Everything it plays comes from sound buffers, which the mixer adds up:
-// - A sound buffer is a ring of PCM bytes in its own format (8- or 16-bit,
-//   mono or stereo, 8000..192000 Hz) with a play cursor that the mixer
-//   advances while the buffer plays. Played looping, the cursor wraps at the
+// - A sound buffer is a ring of PCM bytes in its own format (8-, 16-, 24- or
+//   32-bit integers or 32-bit floats, mono or stereo, 8000..192000 Hz) with a
+//   play cursor that the mixer advances while the buffer plays; the mixer
+//   converts every format to the device's. Played looping, the cursor wraps at the
 //   end; played once, the buffer stops by itself at its end and the cursor
 //   goes back to 0.
 // - Its owner writes into it between Lock and Unlock. A locked region that
@@ -13,6 +14,11 @@
 //   never waits for a writer that decodes or reads a file while locked.
 // - Its volume is in hundredths of a decibel, from VOLUME_SILENT (-10000,
 //   nothing is heard) to VOLUME_FULL (0, the samples as they are).
+// - A buffer is a stream: each part of the ring is to be written again before
+//   the cursor comes round to it. When the cursor reaches a part that has not
+//   been written since it last played, its owner fell behind and the mixer
+//   counts an underrun (once per stretch of such parts; what the ring holds
+//   is played all the same). UnderrunCount gives the count of the process.
 //
 // Threads: the mixer runs on SDL's audio thread. Every operation of a buffer
 // and of the mixer may be called from any thread; one short lock per buffer
@@ -32,9 +38,13 @@
 
 namespace platform::sound {
 
+// Sample encodings (the format tags of a RIFF WAVE format chunk).
+constexpr std::uint16_t FORMAT_PCM = 1;         // integers: 8-bit unsigned, 16-, 24- or 32-bit signed
+constexpr std::uint16_t FORMAT_IEEE_FLOAT = 3;  // 32-bit floats, full scale at -1.0 and 1.0
+
 // The PCM layout of a buffer: the fields of a RIFF WAVE format chunk.
 struct CPcmFormat {
-    std::uint16_t m_formatTag = 1;  // 1: integer PCM, the only kind played
+    std::uint16_t m_formatTag = FORMAT_PCM;
     std::uint16_t m_channels = 2;
     std::uint32_t m_samplesPerSec = 44100;
     std::uint32_t m_avgBytesPerSec = 176400;
@@ -48,9 +58,18 @@ constexpr CPcmFormat OUTPUT_FORMAT{};
 constexpr std::int32_t VOLUME_SILENT = -10000;
 constexpr std::int32_t VOLUME_FULL = 0;
 
-// Whether a buffer can play this format: PCM, 1 or 2 channels, 8 or 16 bits,
-// 8000..192000 Hz, and block alignment and byte rate that agree with them.
+// Whether a buffer can play this format: integer PCM of 8, 16, 24 or 32 bits
+// or 32-bit float, 1 or 2 channels, 8000..192000 Hz, and block alignment and
+// byte rate that agree with them.
 bool IsPlayableFormat(const CPcmFormat& format);
+
+// Underruns counted by every mixer of the process since it started.
+std::uint64_t UnderrunCount();
+
+// Asks the system to run the calling thread ahead of ordinary work, as a
+// thread that keeps sound buffers fed should. Best effort: where the process
+// may not raise a thread's priority, nothing changes.
+void RaiseStreamingThreadPriority();
 
 // A region handed out by Lock: m_second is null unless the region wraps.
 struct CLockedRegion {
@@ -115,14 +134,18 @@ public:
     // (interleaved left, right), clipped to 16 bits, and advances their cursors.
     void Mix(std::int16_t* out, std::size_t frames);
 
+    // Underruns of this mixer's buffers so far.
+    std::uint64_t UnderrunCount() const;
+
 private:
     CMixer() = default;
     friend class CBuffer;
     void Remove(const CBufferState* state);
 
-    std::mutex m_mutex;  // guards m_buffers and m_accumulator
+    mutable std::mutex m_mutex;  // guards m_buffers, m_accumulator and m_underruns
     std::vector<std::shared_ptr<CBufferState>> m_buffers;
     std::vector<std::int32_t> m_accumulator;
+    std::uint64_t m_underruns = 0;
 };
 
 class CDevice {
@@ -137,6 +160,8 @@ public:
     std::unique_ptr<CBuffer> CreateBuffer(const CPcmFormat& format, std::uint32_t bytes) {
         return m_mixer->CreateBuffer(format, bytes);
     }
+    // Underruns of this device's buffers so far.
+    std::uint64_t UnderrunCount() const { return m_mixer->UnderrunCount(); }
 
 private:
     CDevice() = default;

@@ -5,14 +5,38 @@
 
 #include <SDL.h>
 
+#if QR_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
 namespace platform::sound {
 
 namespace {
 // 1024 frames: about 23 ms per callback, short against the 300 ms refills.
 constexpr Uint16 DEVICE_FRAMES = 1024;
+
+#if QR_HAVE_ALSA
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// While SDL probes for an output, ALSA reports every card it cannot find on
+// standard error — a page of it on a machine without sound. The caller says
+// so in one line of its own instead. ALSA's own reporting comes back once
+// the device is open, so later trouble with a real card still shows.
+class CQuietProbe {
+public:
+#if QR_HAVE_ALSA
+    CQuietProbe() { snd_lib_error_set_handler(&IgnoreAlsaError); }
+    ~CQuietProbe() { snd_lib_error_set_handler(nullptr); }
+#endif
+    CQuietProbe(const CQuietProbe&) = delete;
+    CQuietProbe& operator=(const CQuietProbe&) = delete;
+};
+
 }  // namespace
 
 std::unique_ptr<CDevice> CDevice::Open() {
+    CQuietProbe quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     std::unique_ptr<CDevice> device(new CDevice());
     device->m_mixer = CMixer::Create();
@@ -39,6 +63,12 @@ CDevice::~CDevice() {
     // Closing waits for a running callback, so the mixer is not in use after it.
     SDL_CloseAudioDevice(m_deviceId);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void RaiseStreamingThreadPriority() {
+    // SDL asks the kernel for a higher priority of this thread, or the
+    // desktop's real-time broker where the process may not raise it itself.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
 }
 
 void CDevice::Callback(void* device, std::uint8_t* stream, int length) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -249,10 +250,43 @@ void DestroyRecord(Handle window) {
 
 }  // namespace
 
+namespace {
+
+// SDL falls back to a driver that shows nothing ("offscreen", "dummy") when
+// no display can be reached, and a program would then run where nobody sees
+// it. Such a driver counts only when it was asked for by name (tests,
+// SDL_VIDEODRIVER=dummy).
+bool IsUnrequestedInvisibleDriver(const char* driver) {
+    std::string_view name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return false;
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return !requested || std::string_view(requested).find(name) == std::string_view::npos;
+}
+
+// Wayland needs XDG_RUNTIME_DIR unless WAYLAND_DISPLAY is a full path;
+// without it, probing Wayland cannot succeed and only prints an error on
+// standard error. Then SDL is asked for the other real displays only,
+// unless SDL_VIDEODRIVER already says which driver to take.
+void SkipHopelessWaylandProbe() {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return;
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((runtimeDir && *runtimeDir) || (wayland && wayland[0] == '/')) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+}
+
+}  // namespace
+
 CSession::CSession() {
     assert(State().m_windows.empty() && "one window session at a time");
+    SkipHopelessWaylandProbe();
     m_open = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!m_open) return;
+    if (IsUnrequestedInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_open = false;
+        return;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     State() = CState();
     State().m_wakeEvent = SDL_RegisterEvents(1);

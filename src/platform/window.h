@@ -77,7 +77,8 @@ struct CPoint {
 };
 
 // Opens the window system for the life of the object and closes every window
-// left when it ends. One session at a time.
+// left when it ends. One session at a time. Not open without a display
+// (unless SDL_VIDEODRIVER names a driver without one, as tests do).
 class CSession {
 public:
     CSession();

@@ -5,6 +5,7 @@
 
 #include "TempDir.h"
 #include "ToneFixtures.h"
+#include "audio/CMp3Player.h"
 #include "audio/CSoundManager.h"
 #include "platform/window.h"
 
@@ -16,6 +17,20 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// One pass of an MP3 player's data: Decode in the worker's chunks of 16
+// frames until it gives nothing more.
+inline std::vector<std::int16_t> DecodePass(CMp3Player& player) {
+    std::vector<std::int16_t> pcm;
+    std::vector<std::uint8_t> chunk(16 * player.m_unitBytes);
+    for (;;) {
+        std::uint32_t produced = player.Decode(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+        if (produced == 0) break;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(chunk.data());
+        pcm.insert(pcm.end(), samples, samples + produced / 2);
+    }
+    return pcm;
+}
 
 class CSoundTestSession {
 public:

@@ -29,20 +29,6 @@ const assetgen::CSoundFile& Generated(assetgen::GameSound sound) {
 
 std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// One pass of the player's data: Decode in the worker's chunks of 16 frames
-// until it gives nothing more.
-std::vector<std::int16_t> DecodePass(CMp3Player& player) {
-    std::vector<std::int16_t> pcm;
-    std::vector<std::uint8_t> chunk(16 * player.m_unitBytes);
-    for (;;) {
-        std::uint32_t produced = player.Decode(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
-        if (produced == 0) break;
-        const auto* samples = reinterpret_cast<const std::int16_t*>(chunk.data());
-        pcm.insert(pcm.end(), samples, samples + produced / 2);
-    }
-    return pcm;
-}
-
 struct CSpan {
     std::size_t m_first = 0, m_last = 0;  // frames, inclusive
     double Seconds() const { return static_cast<double>(m_last - m_first + 1) / assetgen::SOUND_RATE; }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace sound = platform::sound;
@@ -43,15 +44,22 @@ std::vector<std::int16_t> Mix(sound::CMixer& mixer, std::size_t frames) {
 
 }  // namespace
 
-TEST(SoundFormat, OnlyPlainPcmOfOneOrTwoChannelsAndEightOrSixteenBitsPlays) {
+TEST(SoundFormat, PcmOfOneOrTwoChannelsAndEightToThirtyTwoBitsOrFloatPlays) {
     EXPECT_TRUE(sound::IsPlayableFormat(sound::OUTPUT_FORMAT));
     EXPECT_TRUE(sound::IsPlayableFormat(Format(1, 22050, 8)));
+    EXPECT_TRUE(sound::IsPlayableFormat(Format(2, 44100, 24)));
+    EXPECT_TRUE(sound::IsPlayableFormat(Format(1, 96000, 32)));
+    sound::CPcmFormat floats = Format(2, 48000, 32);
+    floats.m_formatTag = sound::FORMAT_IEEE_FLOAT;
+    EXPECT_TRUE(sound::IsPlayableFormat(floats));
+    sound::CPcmFormat shortFloats = Format(2, 48000, 16);
+    shortFloats.m_formatTag = sound::FORMAT_IEEE_FLOAT;
     sound::CPcmFormat badRate = Format(2, 44100, 16);
     badRate.m_avgBytesPerSec = 4000000000u;  // a byte rate that disagrees with the rest
     sound::CPcmFormat compressed = Format(2, 44100, 16);
     compressed.m_formatTag = 85;
-    for (const sound::CPcmFormat& f : {Format(3, 44100, 16), Format(2, 44100, 24), Format(2, 4000, 16),
-                                       Format(2, 400000, 16), Format(0, 44100, 16), badRate, compressed})
+    for (const sound::CPcmFormat& f : {Format(3, 44100, 16), Format(2, 44100, 20), Format(2, 44100, 64), Format(2, 4000, 16),
+                                       Format(2, 400000, 16), Format(0, 44100, 16), badRate, compressed, shortFloats})
         EXPECT_FALSE(sound::IsPlayableFormat(f)) << f.m_channels << " ch " << f.m_samplesPerSec << " Hz " << f.m_bitsPerSample;
 }
 
@@ -86,7 +94,7 @@ TEST(SoundBuffer, LockHandsOutTailAndHeadWhenTheRegionWraps) {
     EXPECT_FALSE(buffer->SetPosition(400));
     EXPECT_TRUE(buffer->SetPosition(7));
     EXPECT_EQ(buffer->GetPosition(), 4u) << "whole blocks";
-    EXPECT_FALSE(mixer->CreateBuffer(Format(2, 44100, 24), 400));
+    EXPECT_FALSE(mixer->CreateBuffer(Format(2, 44100, 20), 400));
     EXPECT_FALSE(mixer->CreateBuffer(sound::OUTPUT_FORMAT, 3));
 }
 
@@ -155,6 +163,83 @@ TEST(SoundMixer, OtherRatesAndLayoutsPlayAtTheirPitch) {
     EXPECT_NEAR(tone::AmplitudeAt(out, 0, 44100, 441, 1), 100 * 256, 400) << "mono on both channels";
     EXPECT_LT(tone::AmplitudeAt(out, 0, 44100, 882), 200);
     EXPECT_LT(tone::Rms(out, 44100, 100), 1.0);
+}
+
+TEST(SoundMixer, WideIntegerAndFloatSamplesBecomeSixteenBits) {
+    struct CCase {
+        const char* m_name;
+        sound::CPcmFormat m_format;
+        std::vector<std::uint8_t> m_bytes;  // one mono sample
+        std::int16_t m_expected;
+    };
+    sound::CPcmFormat floats = Format(1, 44100, 32);
+    floats.m_formatTag = sound::FORMAT_IEEE_FLOAT;
+    auto floatBytes = [](float value) {
+        std::vector<std::uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &value, 4);
+        return bytes;
+    };
+    const CCase cases[] = {
+        {"24-bit", Format(1, 44100, 24), {0x56, 0x34, 0x12}, 0x1234},
+        {"24-bit negative", Format(1, 44100, 24), {0xBA, 0xDC, 0xFE}, -292},
+        {"32-bit", Format(1, 44100, 32), {0x78, 0x56, 0x34, 0x12}, 0x1234},
+        {"32-bit lowest", Format(1, 44100, 32), {0x00, 0x00, 0x00, 0x80}, -32768},
+        {"float half", floats, floatBytes(0.5f), 16384},
+        {"float -1", floats, floatBytes(-1.0f), -32767},
+        {"float over full scale", floats, floatBytes(2.5f), 32767},
+        {"float -infinity", floats, floatBytes(-std::numeric_limits<float>::infinity()), -32767},
+        {"float NaN", floats, floatBytes(std::numeric_limits<float>::quiet_NaN()), 0},
+    };
+    for (const CCase& c : cases) {
+        auto mixer = sound::CMixer::Create();
+        auto buffer = mixer->CreateBuffer(c.m_format, static_cast<std::uint32_t>(c.m_bytes.size()));
+        ASSERT_TRUE(buffer) << c.m_name;
+        Write(*buffer, 0, c.m_bytes.data(), static_cast<std::uint32_t>(c.m_bytes.size()));
+        buffer->Play(false);
+        std::vector<std::int16_t> out = Mix(*mixer, 2);
+        EXPECT_EQ(out[0], c.m_expected) << c.m_name;
+        EXPECT_EQ(out[1], c.m_expected) << c.m_name << ": mono on both channels";
+        EXPECT_EQ(out[2], 0) << c.m_name << ": played once";
+    }
+}
+
+TEST(SoundMixer, CountsAnUnderrunWhereTheCursorReachesWhatWasNotWrittenAgain) {
+    auto mixer = sound::CMixer::Create();
+    auto buffer = mixer->CreateBuffer(sound::OUTPUT_FORMAT, 100 * 4);
+    std::vector<std::int16_t> frames(100 * 2, 1000);
+    const std::uint64_t processBefore = sound::UnderrunCount();
+    Write(*buffer, 0, frames.data(), 400);
+    buffer->Play(true);
+    Mix(*mixer, 100);
+    EXPECT_EQ(mixer->UnderrunCount(), 0u) << "all written";
+    Mix(*mixer, 10);
+    EXPECT_EQ(mixer->UnderrunCount(), 1u) << "round again without a write";
+    Mix(*mixer, 50);
+    EXPECT_EQ(mixer->UnderrunCount(), 1u) << "one stretch, one underrun";
+    Write(*buffer, 60 * 4, frames.data(), 40 * 4);
+    Mix(*mixer, 40);
+    EXPECT_EQ(mixer->UnderrunCount(), 1u);
+    Mix(*mixer, 10);
+    EXPECT_EQ(mixer->UnderrunCount(), 2u) << "a second stretch";
+    EXPECT_EQ(sound::UnderrunCount() - processBefore, 2u) << "the process counts every mixer's";
+
+    // A writer that keeps ahead of the cursor, at another rate and around
+    // the ring in pieces of 30 frames, causes none; neither does a buffer
+    // played once to its end, nor a stopped one.
+    auto fed = mixer->CreateBuffer(Format(1, 22050, 16), 100 * 2);
+    auto once = mixer->CreateBuffer(sound::OUTPUT_FORMAT, 100 * 4);
+    Write(*once, 0, frames.data(), 400);
+    once->Play(false);
+    buffer->Stop();
+    std::vector<std::int16_t> piece(30, 500);
+    Write(*fed, 0, piece.data(), 60);
+    fed->Play(true);
+    for (std::uint32_t written = 30; written < 3000; written += 30) {
+        Write(*fed, (written % 100) * 2, piece.data(), 60);
+        Mix(*mixer, 60);  // 30 source frames
+    }
+    EXPECT_FALSE(once->IsPlaying());
+    EXPECT_EQ(mixer->UnderrunCount(), 2u);
 }
 
 TEST(SoundMixer, BuffersPlayAndLockFromOtherThreadsWhileMixing) {

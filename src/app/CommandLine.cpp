@@ -1,0 +1,154 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+constexpr const char* HELP =
+    "Quellaret: steer Mabu around the field, swing the stick, knock Dezuv down.\n"
+    "\n"
+    "usage: quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats]\n"
+    "       quellaret --help | --version\n"
+    "\n"
+    "Started with no options the game simply runs. It reads model/, sound/, pict/, shader/ and\n"
+    "config.ini from the current directory (build/run/ after a build; scripts/run starts it there).\n"
+    "\n"
+    "  --seed N        starts the world's random numbers (the enemy's wandering) from N, a whole\n"
+    "                  number from 0 to 18446744073709551615, so that a run can be played again.\n"
+    "                  Without it every run takes a fresh seed.\n"
+    "  --record FILE   writes the seed and every key and pad press, each with the logic tick it\n"
+    "                  takes effect in, to FILE while you play. Attach FILE to a bug report.\n"
+    "  --replay FILE   plays a recorded run again in the window: the same seed, the same input at\n"
+    "                  the same ticks, the same result. The keyboard does not steer then.\n"
+    "  --headless      with --replay: no window and no sound; runs the replay as fast as the CPU\n"
+    "                  allows and prints a digest of the final state (positions, headings, clips,\n"
+    "                  clocks) on standard output.\n"
+    "  --watch         reloads a model, clip, collider or texture under model/ into the running\n"
+    "                  game about a second after the file changes; a file that fails to load keeps\n"
+    "                  the old model and the reason is printed.\n"
+    "  --stats         prints a line of frame statistics while the game runs.\n"
+    "  --help          prints this text.\n"
+    "  --version       prints the version.\n"
+    "\n"
+    "Controls: arrow keys turn and walk, space swings; a game controller's d-pad or left stick\n"
+    "walks and its south button (A / cross) swings.\n"
+    "\n"
+    "Without a display, start it with scripts/run, which uses a virtual one (Xvfb).\n"
+    "\n"
+    "Exit status: 1 after the window is closed; 0 after --help, --version or a headless replay;\n"
+    "2 for a wrong command line; 3 when the game cannot start (no display, or a replay or record\n"
+    "file that cannot be used).\n";
+
+constexpr const char* VERSION = "quellaret 1.03 (Quellaret ver1.03)\n";
+
+// An option of the line, and whether it takes a value.
+struct COptionSpec {
+    std::string_view m_name;
+    bool m_takesValue;
+};
+
+constexpr COptionSpec OPTIONS[] = {
+    {"--help", false},   {"-h", false},        {"--version", false}, {"--seed", true},  {"--record", true},
+    {"--replay", true},  {"--headless", false}, {"--watch", false},   {"--stats", false},
+};
+
+const COptionSpec* FindOption(std::string_view name) {
+    for (const COptionSpec& spec : OPTIONS)
+        if (spec.m_name == name) return &spec;
+    return nullptr;
+}
+
+bool ParseSeed(std::string_view text, std::uint64_t* seed) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *seed);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// Stores one option's value; false with a reason for a value it cannot take
+// or an option given twice.
+bool Apply(std::string_view name, std::string_view value, CCommandLine* options, std::string* problem) {
+    auto once = [&](bool given) {
+        if (given) *problem = std::string(name) + " is given twice";
+        return !given;
+    };
+    if (name == "--seed") {
+        if (!once(options->m_seed.has_value())) return false;
+        std::uint64_t seed = 0;
+        if (!ParseSeed(value, &seed)) {
+            *problem = "--seed takes a whole number from 0 to 18446744073709551615, not '" + std::string(value) + "'";
+            return false;
+        }
+        options->m_seed = seed;
+        return true;
+    }
+    std::string* file = name == "--record" ? &options->m_recordFile : name == "--replay" ? &options->m_replayFile : nullptr;
+    if (file) {
+        if (!once(!file->empty())) return false;
+        if (value.empty()) {
+            *problem = std::string(name) + " takes a file name";
+            return false;
+        }
+        *file = value;
+        return true;
+    }
+    bool* flag = name == "--headless" ? &options->m_headless
+                 : name == "--watch"  ? &options->m_watch
+                                      : &options->m_stats;
+    if (!once(*flag)) return false;
+    *flag = true;
+    return true;
+}
+
+// The combinations that cannot work together.
+bool CheckCombination(const CCommandLine& options, std::string* problem) {
+    bool replaying = !options.m_replayFile.empty();
+    if (replaying && !options.m_recordFile.empty()) *problem = "--record and --replay cannot be used together";
+    else if (replaying && options.m_seed) *problem = "--seed cannot be used with --replay: the replay file holds its seed";
+    else if (options.m_headless && !replaying) *problem = "--headless plays a replay: give --replay FILE too";
+    else if (options.m_headless && options.m_watch) *problem = "--watch needs the window; it cannot be used with --headless";
+    else return true;
+    return false;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CCommandLine* options, std::string* problem) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+        std::string_view name = argument.substr(0, equals);
+        const COptionSpec* spec = FindOption(name);
+        if (!spec) {
+            *problem = argument.starts_with("-") ? "unknown option " + std::string(name)
+                                                 : "unexpected argument '" + std::string(argument) + "'";
+            return false;
+        }
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (equals != std::string_view::npos) {
+                *problem = std::string(name) + " takes no value";
+                return false;
+            }
+            (name == "--version" ? options->m_version : options->m_help) = true;
+            return true;
+        }
+        std::string_view value;
+        if (spec->m_takesValue) {
+            if (equals != std::string_view::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                *problem = std::string(name) + " needs a value";
+                return false;
+            }
+        } else if (equals != std::string_view::npos) {
+            *problem = std::string(name) + " takes no value";
+            return false;
+        }
+        if (!Apply(name, value, options, problem)) return false;
+    }
+    return CheckCombination(*options, problem);
+}
+
+const char* CommandLineHelpText() { return HELP; }
+const char* VersionText() { return VERSION; }
