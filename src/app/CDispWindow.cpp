@@ -31,6 +31,8 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
     m_renderHeight = 1080;
     m_renderer = std::make_unique<CRenderer>();
     m_renderer->Initialize(m_renderWidth, m_renderHeight);
+    // The device builds its shader code while the scene loads and the window first paints.
+    m_renderer->WarmUp();
     m_registry = std::make_unique<CModelRegistry>(m_renderer.get(), this);
     m_camera = std::make_unique<CCamera>();
     m_camera->m_width = m_renderWidth;

@@ -97,6 +97,7 @@ CRenderer::~CRenderer() {
     m_pipelines = {};
     m_compositeVariants = {};
     m_commandList.reset();
+    m_warmUpVertices.reset();
     m_readback.reset();
     m_plainTexture.reset();
     m_constantRing.reset();
@@ -237,6 +238,10 @@ void CRenderer::BindPipeline(int number) {
 
 void CRenderer::BeginFrame() {
     if (!HasDevice() || m_inFrame) return;
+    if (m_warmingUp) {
+        m_commandList->Wait();
+        m_warmingUp = false;
+    }
     m_commandList->Begin();
     m_inFrame = true;
     m_ringUsed = 0;
@@ -381,6 +386,62 @@ void CRenderer::CompositeAndPresent() {
     ++m_fenceValue;
     m_presentedOnce = back != nullptr && m_readback != nullptr;
     m_backBufferIndex ^= 1u;
+}
+
+void CRenderer::WarmUp() {
+    if (!HasDevice() || m_inFrame || m_warmingUp) return;
+    // Three skinned vertices at one point (all zero: no bone counts, so
+    // unskinned) cover no pixel; the quad's pipelines draw their quad.
+    constexpr std::size_t VERTEX_BYTES = 3 * 112;
+    if (!m_warmUpVertices) m_warmUpVertices = m_device->CreateBuffer(VERTEX_BYTES, gpu::BufferUse::Vertex);
+    if (!m_warmUpVertices) return;
+    std::memset(m_warmUpVertices->Mapped(), 0, VERTEX_BYTES);
+    auto drawNothing = [&](int pipeline) {
+        BindPipeline(pipeline);
+        if (!m_pipelineBound) return;
+        BindPlainTexture(0);
+        m_commandList->SetVertexBuffer(*m_warmUpVertices);
+        m_commandList->Draw(3);
+    };
+    BeginFrame();
+    BeginShadowPass();
+    drawNothing(5);
+    EndShadowPass();
+    BeginSceneryPass();
+    drawNothing(1);
+    BeginCharacterPass();
+    drawNothing(6);
+    EndMainPass();
+    // The composite as CompositeAndPresent records it for a frame with
+    // characters and no overlay (the game's frames), into the back buffer
+    // that the first frame overwrites.
+    gpu::CCommandList& commands = *m_commandList;
+    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(), m_overlayTarget.get()})
+        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+    BindTextureSlot(0, m_colorSrvSlot);
+    BindTextureSlot(3, m_character0SrvSlot);
+    BindTextureSlot(4, m_character1SrvSlot);
+    BindTextureSlot(5, m_overlaySrvSlot);
+    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
+    if (back && m_quadBuffer) {
+        commands.Transition(*back, gpu::ImageUse::Target, false);
+        gpu::CPassDesc pass;
+        pass.m_colors[0] = {back, gpu::LoadOp::DontCare, m_backBufferClear, true};
+        pass.m_width = back->Width();
+        pass.m_height = back->Height();
+        commands.BeginPass(pass);
+        commands.SetVertexBuffer(*m_quadBuffer);
+        if (const gpu::CPipeline* composite = m_compositeVariants[1] ? m_compositeVariants[1].get() : m_pipelines[1].get()) {
+            commands.BindPipeline(*composite);
+            commands.Draw(4);
+        }
+        commands.EndPass();
+    }
+    commands.Submit();
+    m_inFrame = false;
+    m_warmingUp = true;
+    // What was drawn into the targets is nothing the first frame may keep.
+    m_shadowClean = m_colorClean = m_charactersClean = false;
 }
 
 bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {

@@ -122,6 +122,13 @@ public:
     // render-size policy lays them out for the device found (RenderSize.h).
     bool InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight);
     DeviceKind Kind() const;
+    // Submits, without waiting, a frame that draws one empty triangle with
+    // every pipeline in every pass, bound as a real frame binds them. A CPU
+    // device builds its machine code for each pipeline and state at the first
+    // draw that uses them, which makes the first real frame take seconds; this
+    // lets that work run while the caller goes on starting up. The next frame
+    // waits for it. Nothing is presented and the frame count stays.
+    void WarmUp();
     bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
 
     // The frame, in this order (see the header comment).
@@ -177,6 +184,8 @@ private:
     bool m_passOpen = false;
     bool m_pipelineBound = false;
     bool m_presentedOnce = false;
+    bool m_warmingUp = false;  // the warm-up frame is submitted and not yet waited for
+    std::unique_ptr<platform::gpu::CBuffer> m_warmUpVertices;
     enum class Pass { None, Shadow, Scenery, Characters } m_pass = Pass::None;
     bool m_shadowDrawn = false;      // this frame
     bool m_sceneryDrawn = false;     // this frame

@@ -112,3 +112,23 @@ TEST_F(CGpuTest, EmptySceneFramesShowTheClearedScenery) {
     for (auto [x, y] : {std::pair{0, 0}, {1919, 0}, {960, 540}, {0, 1079}, {1919, 1079}})
         EXPECT_EQ(image.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
 }
+
+TEST_F(CGpuTest, WarmUpPresentsNothingAndTheNextFramesAreAsWithout) {
+    CRenderer& r = StartRenderer();
+    ASSERT_TRUE(r.HasDevice());
+    r.WarmUp();
+    platform::gdi::CBitmap image;
+    EXPECT_FALSE(r.ReadPresented(image)) << "the warm-up frame is not a picture";
+    EXPECT_EQ(r.m_fenceValue, 1u);
+    EXPECT_EQ(r.m_backBufferIndex, 0u);
+    // Textures made while it runs are ready for the next frame.
+    auto texture = r.m_device->CreateTexture(2, 2, gpu::Format::BGRA8);
+    ASSERT_NE(texture, nullptr);
+    CCamera cam = MakeCamera();
+    RenderEmptyFrame(r, cam);
+    RenderEmptyFrame(r, cam);
+    EXPECT_EQ(r.m_fenceValue, 3u);
+    ASSERT_TRUE(r.ReadPresented(image));
+    for (auto [x, y] : {std::pair{0, 0}, {960, 540}, {1919, 1079}}) EXPECT_EQ(image.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
+    texture.reset();
+}
