@@ -23,6 +23,7 @@ void CMainWindow::BuildWorld() {
     // the first tick, so a long start-up is not caught up afterwards.
     CModelRegistry* registry = m_view->m_registry.get();
     CGameWorld* world = m_world.get();
+    if (m_commandLine.m_stats) m_view->EnableStats([world] { return world->m_logicTicks; });
     CCamera* camera = m_view->m_camera.get();
     m_view->m_gameLogic = [registry, world, camera, pacer = std::optional<CTickPacer>()]() mutable {
         CTickPacer::Clock::time_point now = CTickPacer::Clock::now();

@@ -116,7 +116,7 @@ bool SameKey(const CClearKey& a, const CClearKey& b) {
 
 bool ClearsByDrawing(const CDeviceState& device, Format format) {
     bool isFloat = format == Format::RGBA32F || format == Format::RGBA16F || format == Format::R32F;
-    return device.m_info.m_isCpu && isFloat;
+    return device.m_info.m_isCpu && isFloat && device.m_independentBlend;
 }
 
 bool DrawClear(CDeviceState& device, VkCommandBuffer commands, const CClearKey& key,

@@ -201,6 +201,11 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     dynamic.dynamicRendering = VK_TRUE;
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.pNext = &dynamic;
+    // Clearing some targets of a pass by drawing and loading others writes
+    // different masks per target: that needs independent blend states.
+    VkPhysicalDeviceFeatures supported{};
+    vkGetPhysicalDeviceFeatures(chosen.m_device, &supported);
+    features.features.independentBlend = supported.independentBlend;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -216,6 +221,7 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
     if (vkCreateDevice(chosen.m_device, &info, nullptr, &state.m_device) != VK_SUCCESS) return false;
+    state.m_independentBlend = supported.independentBlend == VK_TRUE;
     state.m_physical = chosen.m_device;
     state.m_queueFamily = chosen.m_queueFamily;
     vkGetDeviceQueue(state.m_device, chosen.m_queueFamily, 0, &state.m_queue);

@@ -52,6 +52,7 @@ struct CDeviceState {
     // pass uncleared, so it holds every layout the renderer's passes use.
     CClearPipeline m_clearPipelines[12];
     double m_timestampPeriod = 0;  // nanoseconds per tick; 0 without timestamps
+    bool m_independentBlend = false;  // enabled: targets of a pass may have their own write masks
     // Linear textures still in their preinitialised layout: the next command
     // list to begin moves them to the general layout first. Creating a texture
     // then never waits for the queue, which may be busy with a frame.

@@ -98,7 +98,7 @@ CRenderer::~CRenderer() {
     m_compositeVariants = {};
     m_commandList.reset();
     m_warmUpVertices.reset();
-    m_readback.reset();
+    m_readbacks = {};
     m_plainTexture.reset();
     m_constantRing.reset();
     m_quadBuffer.reset();
@@ -138,22 +138,13 @@ bool CRenderer::Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::in
     }
     m_renderWidth = m_sizes.m_width;
     m_renderHeight = m_sizes.m_height;
-    std::int32_t width = m_renderWidth, height = m_renderHeight;
     m_commandList = m_device->CreateCommandList();
     m_fenceValue = 1;
     if (!m_commandList) {
         m_device.reset();
         return false;
     }
-    auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
-    gpu::Format backFormat = m_sizes.m_compactFormats ? gpu::Format::BGRA8 : gpu::Format::RGBA8;
-    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, backFormat);
     m_backBufferIndex = 0;
-    // One depth buffer serves the shadow pass and the main pass: large enough for both.
-    auto depthW = static_cast<std::uint32_t>(std::max(m_sizes.m_shadowWidth, width));
-    auto depthH = static_cast<std::uint32_t>(std::max(m_sizes.m_shadowHeight, height));
-    m_depthBuffer = m_device->CreateTarget(depthW, depthH, gpu::Format::D32);
-
     m_descriptors = std::make_unique<CDescriptorAllocator>();
     m_frameConstantBuffer = m_device->CreateBuffer(FRAME_CONSTANT_BUFFER_BYTES, gpu::BufferUse::Uniform);
     if (m_frameConstantBuffer && m_descriptors->Allocate(&m_frameConstantSlot)) {
@@ -166,7 +157,6 @@ bool CRenderer::Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::in
     CreateTargets();
 
     m_constantRing = m_device->CreateBuffer(CONSTANT_RING_BYTES, gpu::BufferUse::Uniform);
-    m_readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_plainTexture = m_device->CreateTexture(1, 1, gpu::Format::BGRA8);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     if (m_plainTexture) m_plainTexture->Write(white);
@@ -175,12 +165,24 @@ bool CRenderer::Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::in
     return true;
 }
 
+// A target's view: in a new slot the first time, in the slot it had when the
+// targets are made again for a new size.
 void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot) {
-    if (m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
+    if (m_targetSlotsMade || m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
 }
 
+// Everything whose size follows m_sizes: back buffers, depth buffer, the five
+// targets (with their views, slots 1..5 the first time) and the host copies.
 void CRenderer::CreateTargets() {
     auto w = static_cast<std::uint32_t>(m_renderWidth), h = static_cast<std::uint32_t>(m_renderHeight);
+    gpu::Format backFormat = m_sizes.m_compactFormats ? gpu::Format::BGRA8 : gpu::Format::RGBA8;
+    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, backFormat);
+    // One depth buffer serves the shadow pass and the main pass: large enough for both.
+    auto depthW = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowWidth, m_renderWidth));
+    auto depthH = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowHeight, m_renderHeight));
+    m_depthBuffer = m_device->CreateTarget(depthW, depthH, gpu::Format::D32);
+    for (auto& readback : m_readbacks)
+        readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
     m_overlayTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
@@ -194,6 +196,40 @@ void CRenderer::CreateTargets() {
                                             static_cast<std::uint32_t>(m_sizes.m_shadowHeight),
                                             compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
     if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
+    m_targetSlotsMade = true;
+}
+
+void CRenderer::ReleaseTargets() {
+    m_colorTarget.reset();
+    m_overlayTarget.reset();
+    m_character0Target.reset();
+    m_character1Target.reset();
+    m_shadowTarget.reset();
+    m_depthBuffer.reset();
+    m_backBuffers = {};
+    m_readbacks = {};
+}
+
+bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
+    if (!HasDevice() || m_inFrame || requested.IsEmpty()) return false;
+    CRenderSizes sizes = requested;
+    sizes.m_compactFormats = m_sizes.m_compactFormats;  // the formats belong to the device
+    if (sizes == m_sizes) return true;
+    // Nothing may still read the old targets; the old ones go before the new
+    // ones are made, so that memory never holds both.
+    FinishFrame();
+    m_device->WaitIdle();
+    m_warmingUp = false;
+    ReleaseTargets();
+    m_sizes = sizes;
+    m_renderWidth = sizes.m_width;
+    m_renderHeight = sizes.m_height;
+    CreateTargets();
+    // New targets hold nothing yet; the last picture is the window's until the next frame.
+    m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
+    m_presentedOnce = m_pictureReady = false;
+    return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target && m_overlayTarget &&
+           m_depthBuffer && m_backBuffers[0] && m_backBuffers[1];
 }
 
 void CRenderer::LoadShadersAndPipelines() {
@@ -242,6 +278,7 @@ void CRenderer::BeginFrame() {
         m_commandList->Wait();
         m_warmingUp = false;
     }
+    FinishFrame();
     m_commandList->Begin();
     m_inFrame = true;
     m_ringUsed = 0;
@@ -377,15 +414,34 @@ void CRenderer::CompositeAndPresent() {
         commands.EndPass();
         commands.Timestamp(3);
         commands.Transition(*back, gpu::ImageUse::CopySource);
-        if (m_readback) commands.CopyToBuffer(*back, *m_readback);
+        if (m_readbacks[m_backBufferIndex]) commands.CopyToBuffer(*back, *m_readbacks[m_backBufferIndex]);
         commands.Timestamp(4);
     }
     commands.Submit();
-    commands.Wait();
     m_inFrame = false;
     ++m_fenceValue;
-    m_presentedOnce = back != nullptr && m_readback != nullptr;
+    m_frameInFlight = true;
+    m_inFlightIndex = m_backBufferIndex;
+    m_inFlightHasPicture = back != nullptr && m_readbacks[m_backBufferIndex] != nullptr;
+    m_inFlightWidth = m_renderWidth;
+    m_inFlightHeight = m_renderHeight;
     m_backBufferIndex ^= 1u;
+    if (!m_overlapFrames) FinishFrame();
+}
+
+void CRenderer::FinishFrame() {
+    if (!m_frameInFlight) return;
+    m_commandList->Wait();
+    m_frameInFlight = false;
+    std::uint64_t marks[5];
+    m_hasTimings = m_commandList->ReadTimestamps(marks);
+    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
+    if (m_hasTimings) m_lastTimings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
+    if (!m_inFlightHasPicture) return;
+    m_presentedOnce = m_pictureReady = true;
+    m_pictureIndex = m_inFlightIndex;
+    m_pictureWidth = m_inFlightWidth;
+    m_pictureHeight = m_inFlightHeight;
 }
 
 void CRenderer::WarmUp() {
@@ -444,18 +500,31 @@ void CRenderer::WarmUp() {
     m_shadowClean = m_colorClean = m_charactersClean = false;
 }
 
-bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
+bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) {
+    FinishFrame();
     if (!m_presentedOnce) return false;
-    if (image.Width() != m_renderWidth || image.Height() != m_renderHeight ||
-        image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
-        image = platform::gdi::CBitmap(m_renderWidth, m_renderHeight);
-    const std::uint8_t* source = m_readback->Mapped();
+    CopyPicture(image);
+    return true;
+}
+
+bool CRenderer::ReadFinished(platform::gdi::CBitmap& image) {
+    if (!m_pictureReady) return false;
+    CopyPicture(image);
+    return true;
+}
+
+void CRenderer::CopyPicture(platform::gdi::CBitmap& image) {
+    m_pictureReady = false;
+    std::int32_t width = m_pictureWidth, height = m_pictureHeight;
+    if (image.Width() != width || image.Height() != height || image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
+        image = platform::gdi::CBitmap(width, height);
+    const std::uint8_t* source = m_readbacks[m_pictureIndex]->Mapped();
     std::uint32_t* target = image.Bits();
-    std::size_t count = static_cast<std::size_t>(m_renderWidth) * static_cast<std::size_t>(m_renderHeight);
+    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // B, G, R, A bytes are the window's 0xAARRGGBB words already.
     if (m_sizes.m_compactFormats) {
         std::memcpy(target, source, count * 4);
-        return true;
+        return;
     }
     // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
     for (std::size_t i = 0; i < count; ++i) {
@@ -463,7 +532,6 @@ bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
         std::memcpy(&rgba, source + i * 4, 4);
         target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
     }
-    return true;
 }
 
 void CRenderer::DrawIndexed(std::uint32_t indexCount) {
@@ -478,10 +546,8 @@ void CRenderer::DrawIndexed(std::uint32_t indexCount) {
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {
-    std::uint64_t marks[5];
-    if (!HasDevice() || m_inFrame || !m_commandList->ReadTimestamps(marks)) return false;
-    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
-    *timings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
+    if (!m_hasTimings) return false;
+    *timings = m_lastTimings;
     return true;
 }
 

@@ -103,7 +103,9 @@ public:
     std::array<std::unique_ptr<platform::gpu::CPipeline>, 3> m_compositeVariants;
     std::unique_ptr<platform::gpu::CBuffer> m_constantRing;
     std::size_t m_ringUsed = 0;
-    std::unique_ptr<platform::gpu::CBuffer> m_readback;
+    // Host copies of the presented pictures, one per back buffer, so that a
+    // frame can be copied while the next one is drawn.
+    std::array<std::unique_ptr<platform::gpu::CBuffer>, 2> m_readbacks;
     std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;
     CRenderSizes m_sizes;  // the layout of the targets (sizes and formats)
@@ -139,15 +141,33 @@ public:
     void BeginCharacterPass();
     void EndMainPass();
     // Composites into the back buffer, copies it to host memory, submits,
-    // waits for the fence and moves to the other back buffer.
+    // and moves to the other back buffer; then waits for the fence, unless
+    // frames overlap (SetFramesInFlight), when the next frame's begin waits.
     void CompositeAndPresent();
     // The last presented picture, top row first, as 0xAARRGGBB pixels, into
-    // image (resized only when its size differs). False before the first frame.
-    bool ReadPresented(platform::gdi::CBitmap& image) const;
+    // image (resized only when its size differs), waiting for the frame in
+    // flight. False before the first frame.
+    bool ReadPresented(platform::gdi::CBitmap& image);
+    // The newest finished picture not read yet, without waiting: with frames
+    // in flight, the previous frame's while the device draws the current one.
+    bool ReadFinished(platform::gdi::CBitmap& image);
+    // Whether a frame may stay in flight after CompositeAndPresent (the view:
+    // its picture is read in the next tick, and the next tick's logic runs
+    // while the device draws), or is waited for at once (the default).
+    void SetFramesInFlight(bool overlap) { m_overlapFrames = overlap; }
+    // Waits for the frame in flight, if any, and keeps its timings and picture.
+    void FinishFrame();
+    // Makes the targets, back buffers and host copies anew for these sizes
+    // (the formats stay the device's) when they differ from the present ones,
+    // keeping their descriptor slots. Waits for the device first. False
+    // without a device, inside a frame, for empty sizes, or when memory for
+    // a target could not be had.
+    bool SetRenderSizes(const CRenderSizes& sizes);
+    const CRenderSizes& Sizes() const { return m_sizes; }
 
-    // Where the GPU's time of the last frame went, in ms: shadow pass, main
-    // pass (scenery and characters), composite, copy to host memory. False
-    // where the device cannot tell.
+    // Where the GPU's time of the last finished frame went, in ms: shadow
+    // pass, main pass (scenery and characters), composite, copy to host
+    // memory. False where the device cannot tell.
     struct CFrameTimings {
         double m_shadow, m_main, m_composite, m_readback;
     };
@@ -171,6 +191,8 @@ public:
 private:
     bool Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight);
     void CreateTargets();
+    void ReleaseTargets();
+    void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
     void BindPipeline(int number);
@@ -185,6 +207,20 @@ private:
     bool m_pipelineBound = false;
     bool m_presentedOnce = false;
     bool m_warmingUp = false;  // the warm-up frame is submitted and not yet waited for
+    bool m_targetSlotsMade = false;
+    bool m_overlapFrames = false;
+    // The frame submitted and not yet waited for: its back buffer, whether it
+    // copies a picture, and the picture's size.
+    bool m_frameInFlight = false, m_inFlightHasPicture = false;
+    std::uint64_t m_inFlightIndex = 0;
+    std::int32_t m_inFlightWidth = 0, m_inFlightHeight = 0;
+    // The newest finished picture: in which host copy, its size, and whether
+    // it has not been read yet.
+    std::uint64_t m_pictureIndex = 0;
+    std::int32_t m_pictureWidth = 0, m_pictureHeight = 0;
+    bool m_pictureReady = false;
+    bool m_hasTimings = false;
+    CFrameTimings m_lastTimings{};
     std::unique_ptr<platform::gpu::CBuffer> m_warmUpVertices;
     enum class Pass { None, Shadow, Scenery, Characters } m_pass = Pass::None;
     bool m_shadowDrawn = false;      // this frame
