@@ -1,25 +1,31 @@
 // CRenderer: the graphics device and every GPU object that all models share,
 // and the frame's passes.
 //
-// Use: the view creates one and calls Initialize(1920, 1080) once, before any
-// model is loaded; the size never follows the window. Every tick then runs
-//   BeginFrame                                     (before the game logic)
+// Use: the view creates one with InitializeForView (the targets laid out by
+// the render-size policy for the view and the device, render/RenderSize.h;
+// tools and tests use Initialize(width, height), the largest layout), once,
+// before any model is loaded, and WarmUp. Every tick then runs
+//   BeginFrame                                     (waits for the frame in flight)
 //   BeginShadowPass, camera.PrepareLightConstants, draws, EndShadowPass
 //   camera.PrepareSceneConstants, BeginSceneryPass, scenery draws,
 //   BeginCharacterPass, character draws, EndMainPass
-//   CompositeAndPresent                            (submit, fence wait, flip)
-// and the view takes the presented picture with ReadPresented.
+//   CompositeAndPresent                            (submit, flip; fence wait
+//                                                   unless frames overlap)
+// and the view takes the presented picture with ReadFinished (the previous
+// frame's, while this one is drawn) or ReadPresented (waits). SetRenderSizes
+// makes the targets anew for another size between frames.
 //
 // What it owns: the device (platform::gpu), one command list, two back
-// buffers (1920 x 1080 RGBA8, "presented" by copying into host memory), the
-// 3840 x 2160 D32 depth buffer that the shadow pass and the main pass share,
-// the colour and overlay targets (RGBA8), the two character targets and the
-// 3840 x 2160 shadow target (RGBA32F), the descriptor slot table, the
-// 2560-byte frame constant buffer, the full-screen quad, the twelve shader
-// files (shader/vs1.spv .. shader/ps6.spv, read from the current directory)
-// and the six pipelines, plus a per-frame ring from which every draw takes
-// its own constant regions, so that no later write changes what an earlier
-// draw reads. Nothing is allocated per frame.
+// buffers ("presented" by copying into host memory, one host copy each), the
+// D32 depth buffer that the shadow pass and the main pass share, the colour
+// and overlay targets (RGBA8), the two character targets and the shadow
+// target (RGBA32F in the largest layout: picture 1920 x 1080, shadow and
+// depth 3840 x 2160; compact formats and the view's size on a CPU device),
+// the descriptor slot table, the 2560-byte frame constant buffer, the
+// full-screen quad, the twelve shader files (shader/vs1.spv .. shader/ps6.spv,
+// read from the current directory) and the six pipelines, plus a per-frame
+// ring from which every draw takes its own constant regions, so that no later
+// write changes what an earlier draw reads. Nothing is allocated per frame.
 //
 // Failure: without a usable device every call does nothing and the view
 // stays black; a missing or corrupt shader file leaves its pipeline out, the
