@@ -1,6 +1,6 @@
-// What every shader of the renderer receives: the constant blocks b0..b2
-// (b3 and b4 are declared by the binding layout but no pass binds them) and
-// the texture registers t0, t2..t5. Matrices arrive in row-vector form:
+// What every shader of the renderer receives: the constant blocks b0..b3
+// (b4 is declared by the binding layout but no pass binds it) and the
+// texture registers t0, t2..t5. Matrices arrive in row-vector form:
 // a point is transformed as `point * matrix`.
 
 layout(std140, set = 0, binding = 0) uniform FrameBlock {
@@ -30,6 +30,19 @@ layout(std140, set = 0, binding = 2) uniform ObjectBlock {
     mat4 g_objectRotation;
     mat4 g_bones[MAX_PALETTE_BONES];
 };
+
+// The shadow window (b3): the part of the light's view that the shadow target
+// holds. The camera fits it to what it can see, so that the target's texels
+// are spent there: light clip x and y become (x - offset w) x scale. Stored
+// as (scale - 1, offset), so that an unbound register (zeros) is the whole view.
+layout(std140, set = 0, binding = 3) uniform ShadowBlock {
+    vec4 g_shadowWindow;
+};
+
+vec4 ShadowWindowClip(vec4 lightClip) {
+    vec2 scale = g_shadowWindow.xy + 1.0;
+    return vec4((lightClip.xy - g_shadowWindow.zw * lightClip.w) * scale, lightClip.zw);
+}
 
 layout(set = 0, binding = 5) uniform sampler2D t0;   // material texture / colour target
 layout(set = 0, binding = 7) uniform sampler2D t2;   // shadow target

@@ -1,7 +1,8 @@
 // Lighting shared by the scenery and the character passes (fragment side):
 // one light at g_lights[0] and a sky/ground ambient, with shadows looked up
-// in the shadow target, which holds (depth along the light's view, depth
-// squared, 0, covered) per texel; uncovered texels (cleared to 0) cast nothing.
+// in the shadow target, whose first channel holds the depth of the nearest
+// caster as the light's projection maps it (0..1); uncovered texels (cleared
+// to 0) cast nothing.
 
 // Shadow factor in 0..1 (1 = fully lit) at a point whose position in the
 // light's clip space is lightClip and whose depth along the light's view is
@@ -11,14 +12,19 @@ float ShadowFactor(vec4 lightClip, float lightDepth) {
     vec2 ndc = lightClip.xy / lightClip.w;
     if (abs(ndc.x) >= 1.0 || abs(ndc.y) >= 1.0) return 1.0;
     // Row 0 of the target is the top of the light's view (y up in clip space).
+    // The receiver's depth (lightDepth is along the light's view, already
+    // biased towards the light) as the light's projection maps it, the way
+    // the shadow pass stored its casters'. Beyond the far plane nothing was stored.
+    float depth = (lightDepth * g_lightProj[2][2] + g_lightProj[2][3]) / (lightDepth * g_lightProj[3][2] + g_lightProj[3][3]);
+    if (depth >= 1.0) return 1.0;
     vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
     vec2 f = fract(uv * vec2(textureSize(t2, 0)) - 0.5);
     // Percentage-closer filtering over the four nearest texels (one gather
     // of their depths), weighted bilinearly: edges come out smooth at about
-    // one screen pixel, since a texel of the 3840 x 2160 target covers about
-    // that much of the ground. Depth 0 is an uncovered texel.
+    // one screen pixel, since the shadow window gives a texel about that much
+    // of the ground near the camera. Depth 0 is an uncovered texel.
     vec4 depths = textureGather(t2, uv, 0);  // (0, 1), (1, 1), (1, 0), (0, 0)
-    vec4 visible = vec4(greaterThanEqual(depths, vec4(lightDepth))) + vec4(equal(depths, vec4(0.0)));
+    vec4 visible = vec4(greaterThanEqual(depths, vec4(depth))) + vec4(equal(depths, vec4(0.0)));
     visible = min(visible, vec4(1.0));
     return mix(mix(visible.w, visible.z, f.x), mix(visible.x, visible.y, f.x), f.y);
 }

@@ -1,4 +1,5 @@
-// Vertex side of the shadow lookup: where a vertex lies in the light's view.
+// Vertex side of the shadow lookup: where a vertex lies in the light's view
+// (in the shadow window) and its depth along the light's view.
 // Normal offset: the receiver is looked up a little off its surface, more so
 // where the surface turns from the light, which removes acne without
 // detaching shadows from their casters; a small depth bias does the rest.
@@ -10,6 +11,6 @@ void ShadowCoordinates(vec3 worldPosition, vec3 normal, out vec4 lightClip, out 
     vec3 towardsLight = facing < 0.0 ? -normal : normal;
     float ndl = min(abs(facing), 1.0);
     vec4 view = vec4(worldPosition + towardsLight * (0.02 + 0.04 * (1.0 - ndl)), 1.0) * g_lightView;
-    lightClip = view * g_lightProj;
+    lightClip = ShadowWindowClip(view * g_lightProj);
     lightDepth = view.z - 0.015;
 }

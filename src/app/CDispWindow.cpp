@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace window = platform::window;
@@ -31,10 +32,27 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
     m_hWnd = window::CreateChild(parent, platform::gdi::CRect{x, y, width, height},
                                  &window::ForwardToObject<CDispWindow, &CDispWindow::OnMessage>);
     if (window::IsWindow(m_hWnd)) window::SetUserData(m_hWnd, this);
-    m_renderWidth = 1920;
-    m_renderHeight = 1080;
+    SetViewSize(width, height);
+    // QR_RENDER_SCALE=50..100 holds the render scale there (measurements,
+    // tests); otherwise the controller moves it.
+    if (const char* scale = std::getenv("QR_RENDER_SCALE")) {
+        int percent = std::atoi(scale);
+        if (percent >= render_size::MIN_SCALE && percent <= render_size::MAX_SCALE) {
+            m_fixedScale = percent;
+            m_resolution.Reset(percent);
+            m_drawnScale = percent;
+        }
+    }
+    // The render size follows the view on a CPU device and is 1920 x 1080 on
+    // a GPU (render/RenderSize.h); a view with no pixels yet takes the largest.
     m_renderer = std::make_unique<CRenderer>();
-    m_renderer->Initialize(m_renderWidth, m_renderHeight);
+    if (width > 0 && height > 0) m_renderer->InitializeForView(width, height);
+    else m_renderer->Initialize(1920, 1080);
+    m_renderWidth = m_renderer->HasDevice() ? m_renderer->RenderWidth() : 1920;
+    m_renderHeight = m_renderer->HasDevice() ? m_renderer->RenderHeight() : 1080;
+    m_renderer->SetFramesInFlight(true);
+    // The device builds its shader code while the scene loads and the window first paints.
+    m_renderer->WarmUp();
     m_registry = std::make_unique<CModelRegistry>(m_renderer.get());
     m_camera = std::make_unique<CCamera>(CCamera::GameView(m_renderWidth, m_renderHeight));
     if (window::IsWindow(m_hWnd)) window::ShowWindow(m_hWnd, window::ShowCommand::Show);
@@ -48,22 +66,66 @@ void CDispWindow::StartFrameTimer() {
 
 void CDispWindow::StopFrameTimer() { m_timer.Stop(); }
 
+void CDispWindow::SetViewSize(std::int32_t width, std::int32_t height) {
+    m_viewWidth = width;
+    m_viewHeight = height;
+}
+
+// One tick. The device may still draw the previous frame while the game's
+// logic runs; then that frame is waited for, the render size follows the
+// view and the controller, this frame is recorded and submitted, and the
+// previous frame's picture goes to the window while the device draws this one.
 bool CDispWindow::OnFrame() {
     std::lock_guard<std::mutex> lock(m_sceneLock);
-    m_renderer->BeginFrame();
     const double cpuBefore = m_stats ? platform::timer::ThreadCpuMs() : 0.0;
     if (m_gameLogic) m_gameLogic();
     const double tickCpuMs = m_stats ? platform::timer::ThreadCpuMs() - cpuBefore : 0.0;
+    m_renderer->FinishFrame();
+    CRenderer::CFrameTimings timings{};
+    const bool timed = m_renderer->LastFrameTimings(&timings);
+    if (timed && m_renderer->Kind() == DeviceKind::Cpu && m_fixedScale == 0)
+        m_resolution.OnFrame(timings.m_shadow + timings.m_main + timings.m_composite + timings.m_readback, m_drawnScale);
+    const bool resized = FollowRenderSize();
     CollectDraws(m_registry->m_scenery, &m_draws.m_scenery);
     CollectDraws(m_registry->m_characters, &m_draws.m_characters);
     m_renderer->RenderFrame(*m_camera, m_draws);
-    // The picture goes to the window, which shows it at its next composition.
-    // The window gives back a picture it no longer shows, which takes the next frame.
-    const bool presented = m_renderer->ReadPresented(m_presented);
-    if (presented) m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
+    m_drawnScale = m_resolution.Scale();
+    // The first picture is not kept waiting for a second tick.
+    if (!m_presentedAny) m_renderer->FinishFrame();
+    if (!resized) PresentFinishedPicture();
     ++m_frameCount;
-    if (m_stats) ReportStats(presented, tickCpuMs);
+    if (m_stats) ReportStats(timed ? &timings : nullptr, tickCpuMs);
     return true;
+}
+
+bool CDispWindow::FollowRenderSize() {
+    if (!m_renderer->HasDevice()) return false;
+    CRenderSizes sizes = ChooseRenderSizes(m_viewWidth, m_viewHeight, m_renderer->Kind(), m_resolution.Scale());
+    // A view with no pixels (minimised) keeps the targets it has.
+    if (sizes.IsEmpty() || (sizes.m_width == m_renderWidth && sizes.m_height == m_renderHeight &&
+                            sizes.m_shadowWidth == m_renderer->Sizes().m_shadowWidth))
+        return false;
+    PresentFinishedPicture();  // before the new targets replace it
+    if (!m_renderer->SetRenderSizes(sizes)) return false;
+    m_renderWidth = sizes.m_width;
+    m_renderHeight = sizes.m_height;
+    // The camera's aspect stays the one the main window set at start-up.
+    m_camera->m_width = sizes.m_width;
+    m_camera->m_height = sizes.m_height;
+    return true;
+}
+
+// The picture goes to the window, which shows it scaled into the view at its
+// next composition. The window gives back a picture it no longer shows,
+// which takes the next frame.
+void CDispWindow::PresentFinishedPicture() {
+    if (!m_renderer->ReadFinished(m_presented)) return;
+    m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
+    if (m_stats && !m_presentedAny) {
+        std::printf("%s\n", CFrameStats::FirstFrameLine(platform::timer::SecondsSinceProcessStart()).c_str());
+        std::fflush(stdout);
+    }
+    m_presentedAny = true;
 }
 
 void CDispWindow::EnableStats(std::function<std::uint64_t()> logicTicks) {
@@ -71,20 +133,16 @@ void CDispWindow::EnableStats(std::function<std::uint64_t()> logicTicks) {
     m_stats = std::make_unique<CFrameStats>(CFrameStats::Clock::now());
 }
 
-void CDispWindow::ReportStats(bool presented, double tickCpuMs) {
-    if (presented && !m_presentedAny) {
-        m_presentedAny = true;
-        std::printf("%s\n", CFrameStats::FirstFrameLine(platform::timer::SecondsSinceProcessStart()).c_str());
-    }
+void CDispWindow::ReportStats(const CRenderer::CFrameTimings* timings, double tickCpuMs) {
     CFrameSample sample;
-    sample.m_renderWidth = m_renderer->RenderWidth();
-    sample.m_renderHeight = m_renderer->RenderHeight();
-    CRenderer::CFrameTimings timings{};
-    if (m_renderer->LastFrameTimings(&timings)) {
-        sample.m_shadowMs = timings.m_shadow;
-        sample.m_mainMs = timings.m_main;
-        sample.m_compositeMs = timings.m_composite;
-        sample.m_readbackMs = timings.m_readback;
+    sample.m_renderWidth = m_renderWidth;
+    sample.m_renderHeight = m_renderHeight;
+    sample.m_scalePercent = m_renderer->Kind() == DeviceKind::Cpu ? m_resolution.Scale() : 100;
+    if (timings) {
+        sample.m_shadowMs = timings->m_shadow;
+        sample.m_mainMs = timings->m_main;
+        sample.m_compositeMs = timings->m_composite;
+        sample.m_readbackMs = timings->m_readback;
     }
     const std::uint64_t ticks = m_logicTicks ? m_logicTicks() : 0;
     sample.m_logicTicks = static_cast<int>(ticks - m_ticksReported);

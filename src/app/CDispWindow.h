@@ -1,15 +1,19 @@
 // CDispWindow: the 3D view — a child window of the main window, the renderer
-// (1920 x 1080, whatever the window's size), the model registry with the
-// scene's objects, the camera record, the frame timer and the scene lock.
+// (its render size chosen from the view's pixels and the device,
+// render/RenderSize.h), the model registry with the scene's objects, the
+// camera record, the frame timer and the scene lock.
 //
-// Use: the application creates it and calls Create with the view rectangle;
-// the scene script fills m_registry; StartFrameTimer then runs OnFrame every
-// 30 ms on the timer's thread. Each tick: frame begin, the game's logic
-// (m_gameLogic, the update/animate/pose/collide/react steps), the visible
-// objects' render models handed to CRenderer::RenderFrame (shadow pass, main
-// pass, composite, present with the fence wait), and the presented picture
-// handed to the window, which shows it scaled into its rectangle at the next
-// composition.
+// Use: the application creates it and calls Create with the view rectangle
+// (and SetViewSize whenever it lays the view out anew); the scene script
+// fills m_registry; StartFrameTimer then runs OnFrame every 30 ms on the
+// timer's thread. Each tick: the game's logic (m_gameLogic, the
+// update/animate/pose/collide/react steps) while the device may still draw
+// the previous frame; then that frame is waited for, the render size follows
+// the view and, on a CPU device, the dynamic-resolution controller; the
+// shadow pass, the main pass and the composite are recorded and submitted;
+// and the previous frame's picture is handed to the window, which shows it
+// scaled into its rectangle at the next composition, while the device draws
+// this one. A picture thus reaches the window one tick after its logic.
 //
 // Input: key and mouse-button messages reach every character, then every
 // scenery object, through their virtual handlers; mouse buttons capture the
@@ -27,6 +31,7 @@
 #include "platform/timer/timer.h"
 #include "platform/window/window.h"
 #include "render/CRenderer.h"
+#include "render/RenderSize.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +41,7 @@
 #include <vector>
 
 class CCamera;
+class CFrameStats;
 class CList;
 class CFrameStats;
 class CModelRegistry;
@@ -57,6 +63,10 @@ public:
     // under the scene lock; false keeps it from them (a replay plays, a
     // recording notes it). Nothing when empty: every message goes through.
     std::function<bool(const platform::window::CMessage&)> m_inputFilter;
+    // The view's size in pixels, which the render size follows (written on
+    // the main thread, read by the tick).
+    std::atomic<std::int32_t> m_viewWidth{0}, m_viewHeight{0};
+    CResolutionController m_resolution;  // the render scale on a CPU device
 
     CDispWindow();
     ~CDispWindow();
@@ -72,6 +82,9 @@ public:
     void StartFrameTimer();
     // Stops the timer and waits for a running tick to end; main thread.
     void StopFrameTimer();
+    // The view was laid out at this size (main thread); the next tick makes
+    // the targets for it.
+    void SetViewSize(std::int32_t width, std::int32_t height);
 
     // One tick, under the scene lock. Returns true.
     bool OnFrame();
@@ -88,12 +101,19 @@ private:
     // The render models of the list's visible objects, in list order.
     static void CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws);
     void Repaint();
+    // Makes the targets anew when the view or the controller's scale asks
+    // for another size (the finished picture goes to the window first); true
+    // when it did.
+    bool FollowRenderSize();
+    void PresentFinishedPicture();
     // One frame into the --stats bookkeeping; prints when a line is due.
-    void ReportStats(bool presented, double tickCpuMs);
+    void ReportStats(const CRenderer::CFrameTimings* timings, double tickCpuMs);
 
     platform::gdi::CBitmap m_presented;  // the last frame read back, handed to the window
     CSceneDraws m_draws;                 // this tick's draws, refilled every tick
-    std::unique_ptr<CFrameStats> m_stats;  // with --stats
+    int m_drawnScale = render_size::MAX_SCALE;  // of the frame last submitted
+    int m_fixedScale = 0;                       // QR_RENDER_SCALE, or 0: the controller's
+    std::unique_ptr<CFrameStats> m_stats;       // with --stats
     std::function<std::uint64_t()> m_logicTicks;
     std::uint64_t m_ticksReported = 0;
     bool m_presentedAny = false;

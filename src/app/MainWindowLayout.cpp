@@ -46,6 +46,7 @@ void CMainWindow::PlaceView(std::int32_t width, std::int32_t height) {
     if (!m_view) return;
     gdi::CRect rect = ComputeViewRect(width, height, m_borderWidth, m_borderHeight, m_titleBarHeight);
     window::SetWindowPos(m_view->m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height, window::POS_SHOW);
+    m_view->SetViewSize(rect.m_width, rect.m_height);
 }
 
 void CMainWindow::OnSize(window::SizeType sizeType) {

@@ -1,5 +1,6 @@
 #include "render/CCamera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace camera {
@@ -64,6 +65,49 @@ CMatrix Projection(float fovDegrees, float aspect) {
     return m;
 }
 
+void FitShadowWindow(const float eye[3], const float direction[3], float fovDegrees, float aspect, float distance,
+                     const CMatrix& lightViewProj, float window[4]) {
+    std::fill(window, window + 4, 0.0f);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    float z[3] = {direction[0], direction[1], direction[2]};
+    Normalize(z);
+    if (Dot(z, z) == 0.0f) return;  // no direction: no view to fit
+    float x[3], y[3];
+    Cross(up, z, x);
+    Normalize(x);
+    Cross(z, x, y);
+    float tanY = std::tan(fovDegrees / 360.0f * 2.0f * matrix::ENGINE_PI * 0.5f), tanX = tanY * aspect;
+    float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+    for (float along : {1.0f, distance})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                float point[4] = {0, 0, 0, 1}, clip[4];
+                for (int i = 0; i < 3; ++i) point[i] = eye[i] + along * (z[i] + sx * tanX * x[i] + sy * tanY * y[i]);
+                matrix::TransformRow(point, lightViewProj, clip);
+                if (!(clip[3] > 1e-3f)) return;  // behind the light: keep the whole view
+                for (int i = 0; i < 2; ++i) {
+                    low[i] = std::min(low[i], clip[i] / clip[3]);
+                    high[i] = std::max(high[i], clip[i] / clip[3]);
+                }
+            }
+    float scale[2], offset[2];
+    for (int i = 0; i < 2; ++i) {
+        // Within the light's view, with a margin for the filter's texels and
+        // the snapping below.
+        float margin = std::max(0.02f * (high[i] - low[i]), 0.004f);
+        float from = std::max(-1.0f, low[i] - margin), to = std::min(1.0f, high[i] + margin);
+        if (!(to - from > 1e-3f)) return;
+        // Snapped (scale to eighths, down; the centre to 1/256), so that a
+        // camera that moves a little does not make the shadows' edges crawl.
+        scale[i] = std::max(1.0f, std::floor(2.0f / (to - from) * 8.0f) / 8.0f);
+        offset[i] = std::round((from + to) * 0.5f * 256.0f) / 256.0f;
+    }
+    window[0] = scale[0] - 1.0f;
+    window[1] = scale[1] - 1.0f;
+    window[2] = offset[0];
+    window[3] = offset[1];
+}
+
 }  // namespace camera
 
 namespace {
@@ -108,6 +152,10 @@ CFrameConstants CCamera::FrameBlock(const CMatrix& lightView, const CMatrix& lig
 CFrameConstants CCamera::LightPassConstants() {
     m_worldMatrix = matrix::Identity();
     LightMatrices(*this, &m_viewMatrix, &m_projMatrix);
+    const float target[3] = {m_target[0], m_target[1], m_target[2] + m_targetLift};
+    const float direction[3] = {target[0] - m_eye[0], target[1] - m_eye[1], target[2] - m_eye[2]};
+    camera::FitShadowWindow(m_eye, direction, m_fovDegrees, m_aspect, SHADOW_DISTANCE,
+                            matrix::Multiply(m_viewMatrix, m_projMatrix), m_shadowWindow);
     return FrameBlock(m_viewMatrix, m_projMatrix);
 }
 

@@ -9,6 +9,13 @@
 // the matrices it used. The renderer asks for both in that order every frame,
 // so after a frame the three matrices hold the main camera's.
 //
+// The shadow window: the shadow pass spends its target on the part of the
+// light's view that the camera can see within SHADOW_DISTANCE (beyond it the
+// haze hides the ground's detail), not on the whole of it. The window is a
+// rectangle of the light's clip space (x and y only, so every caster between
+// the light and what is seen still lands in it), kept as (scale - 1, offset)
+// for the renderer to bind for both passes; zeros mean the whole light's view.
+//
 // Matrices are row-vector ones (core/Matrix.h); the frame block receives them
 // transposed, which a shader reading column by column sees as the same
 // row-vector matrices.
@@ -34,12 +41,16 @@ public:
     CMatrix m_worldMatrix = matrix::Identity();
     CMatrix m_viewMatrix = matrix::Identity();
     CMatrix m_projMatrix = matrix::Identity();
+    float m_shadowWindow[4] = {0, 0, 0, 0};  // (scale - 1, offset) of this frame's shadow window
+
+    static constexpr float SHADOW_DISTANCE = 24.0f;
 
     // The game view's camera for a render size of width x height (the aspect
     // follows it); eye and target at the origin until the player moves them.
     static CCamera GameView(std::int32_t width, std::int32_t height);
 
-    // The light's matrices into the camera, and the shadow pass's frame block.
+    // The light's matrices into the camera, this frame's shadow window, and
+    // the shadow pass's frame block.
     CFrameConstants LightPassConstants();
     // The camera's matrices into the camera, and the main pass's frame block.
     CFrameConstants ScenePassConstants();
@@ -59,5 +70,12 @@ CMatrix Mirror();
 // Left-handed perspective with near plane 1 and far plane 50: the fov is
 // vertical, in degrees (converted with the engine's pi).
 CMatrix Projection(float fovDegrees, float aspect);
+// The shadow window (scale - 1, offset in x and y) that holds, in the clip
+// space of lightViewProj, every point of the camera's view from the near
+// plane out to `distance` along its direction: the camera at eye looking along
+// direction (any length) with this vertical fov (degrees) and aspect. Zeros
+// (the whole light's view) where part of that lies behind the light.
+void FitShadowWindow(const float eye[3], const float direction[3], float fovDegrees, float aspect, float distance,
+                     const CMatrix& lightViewProj, float window[4]);
 
 }  // namespace camera

@@ -5,6 +5,7 @@
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,11 +46,23 @@ void DescribeVertices(VertexKind kind, gpu::CPipelineDesc& desc) {
 struct CPipelineRow {
     VertexKind m_vertices;
     std::uint32_t m_targets;
-    gpu::Format m_format;
+    gpu::Format m_format;  // of every target, in the largest layout
     gpu::Topology m_topology;
     bool m_hasDepth;
     bool m_blend;
 };
+
+// The formats a pipeline draws into: the row's, or with compact formats the
+// smaller ones of the composite (BGRA8), the shadow pass (R32F) and the
+// character pass (RGBA8 colour, RGBA16F normal and depth).
+std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipeline pipeline, const CPipelineRow& row,
+                                                              bool compact) {
+    using Pipeline = CRenderer::Pipeline;
+    if (compact && pipeline == Pipeline::Composite) return {gpu::Format::BGRA8, gpu::Format::BGRA8};
+    if (compact && pipeline == Pipeline::Shadow) return {gpu::Format::R32F, gpu::Format::R32F};
+    if (compact && pipeline == Pipeline::Characters) return {gpu::Format::RGBA8, gpu::Format::RGBA16F};
+    return {row.m_format, row.m_format};
+}
 
 // Pipelines 1..6. Blending is on where shaders write translucent pixels (the
 // two overlay pipelines); elsewhere every pixel is written opaque, where
@@ -88,7 +101,8 @@ CRenderer::~CRenderer() {
     m_pipelines = {};
     m_compositeVariants = {};
     m_commandList.reset();
-    m_readback.reset();
+    m_warmUpVertices.reset();
+    m_readbacks = {};
     m_plainTexture.reset();
     m_constantRing.reset();
     m_ringChunks.clear();
@@ -105,27 +119,37 @@ CRenderer::~CRenderer() {
 }
 
 bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
+    CRenderSizes sizes = FullRenderSizes(width, height);
     m_renderWidth = width;
     m_renderHeight = height;
+    return Start(&sizes, width, height);
+}
+
+bool CRenderer::InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight) {
+    return Start(nullptr, viewWidth, viewHeight);
+}
+
+DeviceKind CRenderer::Kind() const {
+    return m_device && m_device->Info().m_isCpu ? DeviceKind::Cpu : DeviceKind::Hardware;
+}
+
+// fixed: the layout to use; nullptr: the policy's for the view and the device.
+bool CRenderer::Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight) {
     m_device = gpu::OpenDevice();
-    if (!m_device || width <= 0 || height <= 0) {
+    if (m_device) m_sizes = fixed ? *fixed : ChooseRenderSizes(viewWidth, viewHeight, Kind(), render_size::MAX_SCALE);
+    if (!m_device || m_sizes.IsEmpty()) {
         m_device.reset();
         return false;
     }
+    m_renderWidth = m_sizes.m_width;
+    m_renderHeight = m_sizes.m_height;
     m_commandList = m_device->CreateCommandList();
     m_fenceValue = 1;
     if (!m_commandList) {
         m_device.reset();
         return false;
     }
-    auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
-    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     m_backBufferIndex = 0;
-    // Twice the render size, computed in single precision, for the shadow pass too.
-    auto doubleW = static_cast<std::uint32_t>(static_cast<float>(width) * 2.0f);
-    auto doubleH = static_cast<std::uint32_t>(static_cast<float>(height) * 2.0f);
-    m_depthBuffer = m_device->CreateTarget(doubleW, doubleH, gpu::Format::D32);
-
     m_frameConstantBuffer = m_device->CreateBuffer(FRAME_CONSTANT_BUFFER_BYTES, gpu::BufferUse::Uniform);
     if (m_frameConstantBuffer && m_descriptors->Allocate(&m_frameConstantSlot)) {
         m_descriptors->SetBuffer(m_frameConstantSlot, *m_frameConstantBuffer, 0, FRAME_CONSTANT_BUFFER_BYTES);
@@ -137,30 +161,78 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
     CreateTargets();
 
     m_constantRing = m_device->CreateBuffer(CONSTANT_RING_BYTES, gpu::BufferUse::Uniform);
-    m_readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_plainTexture = m_device->CreateTexture(1, 1, gpu::Format::BGRA8);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     if (m_plainTexture) m_plainTexture->Write(white);
     LoadShadersAndPipelines();
+    m_device->SavePipelineCache();
     return true;
 }
 
+// A target's view: in a new slot the first time, in the slot it had when the
+// targets are made again for a new size.
 void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot) {
-    if (m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
+    if (m_targetSlotsMade || m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
 }
 
+// Everything whose size follows m_sizes: back buffers, depth buffer, the five
+// targets (with their views, slots 1..5 the first time) and the host copies.
 void CRenderer::CreateTargets() {
     auto w = static_cast<std::uint32_t>(m_renderWidth), h = static_cast<std::uint32_t>(m_renderHeight);
+    bool compact = m_sizes.m_compactFormats;
+    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, compact ? gpu::Format::BGRA8 : gpu::Format::RGBA8);
+    // One depth buffer serves the shadow pass and the main pass: large enough for both.
+    auto depthW = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowWidth, m_renderWidth));
+    auto depthH = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowHeight, m_renderHeight));
+    m_depthBuffer = m_device->CreateTarget(depthW, depthH, gpu::Format::D32);
+    for (auto& readback : m_readbacks)
+        readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
     m_overlayTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     if (m_overlayTarget) CreateTargetView(*m_overlayTarget, &m_overlaySrvSlot);
-    m_character0Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
-    m_character1Target = m_device->CreateTarget(w, h, gpu::Format::RGBA32F);
+    m_character0Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA8 : gpu::Format::RGBA32F);
+    m_character1Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA16F : gpu::Format::RGBA32F);
     if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
     if (m_character1Target) CreateTargetView(*m_character1Target, &m_character1SrvSlot);
-    m_shadowTarget = m_device->CreateTarget(w * 2, h * 2, gpu::Format::RGBA32F);
+    m_shadowTarget = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.m_shadowWidth),
+                                            static_cast<std::uint32_t>(m_sizes.m_shadowHeight),
+                                            compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
     if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
+    m_targetSlotsMade = true;
+}
+
+void CRenderer::ReleaseTargets() {
+    m_colorTarget.reset();
+    m_overlayTarget.reset();
+    m_character0Target.reset();
+    m_character1Target.reset();
+    m_shadowTarget.reset();
+    m_depthBuffer.reset();
+    m_backBuffers = {};
+    m_readbacks = {};
+}
+
+bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
+    if (!HasDevice() || m_inFrame || requested.IsEmpty()) return false;
+    CRenderSizes sizes = requested;
+    sizes.m_compactFormats = m_sizes.m_compactFormats;  // the formats belong to the device
+    if (sizes == m_sizes) return true;
+    // Nothing may still read the old targets; the old ones go before the new
+    // ones are made, so that memory never holds both.
+    FinishFrame();
+    m_device->WaitIdle();
+    m_warmingUp = false;
+    ReleaseTargets();
+    m_sizes = sizes;
+    m_renderWidth = sizes.m_width;
+    m_renderHeight = sizes.m_height;
+    CreateTargets();
+    // New targets hold nothing yet; the last picture is the window's until the next frame.
+    m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
+    m_presentedOnce = m_pictureReady = false;
+    return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target && m_overlayTarget &&
+           m_depthBuffer && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
 }
 
 void CRenderer::LoadShadersAndPipelines() {
@@ -182,7 +254,7 @@ void CRenderer::LoadShadersAndPipelines() {
         DescribeVertices(row.m_vertices, desc);
         desc.m_topology = row.m_topology;
         desc.m_colorCount = row.m_targets;
-        desc.m_colorFormats = {row.m_format, row.m_format};
+        desc.m_colorFormats = TargetFormats(pipeline, row, m_sizes.m_compactFormats);
         desc.m_hasDepth = row.m_hasDepth;
         desc.m_depthTest = row.m_hasDepth;
         desc.m_blend = row.m_blend;
@@ -205,6 +277,7 @@ const gpu::CPipeline* CRenderer::PipelineObject(Pipeline pipeline) const {
 }
 
 void CRenderer::WaitIdle() {
+    FinishFrame();
     if (m_device) m_device->WaitIdle();
 }
 

@@ -1,14 +1,15 @@
 // CRenderer: the graphics device and every GPU object that all models share,
 // and the frame's passes.
 //
-// Use: the view creates one and calls Initialize(1920, 1080) once, before any
-// model is loaded; the size never follows the window. Every tick then runs
-//   BeginFrame                     (before the game logic)
-//   RenderFrame(camera, scene)     (shadow pass, main pass, composite,
-//                                   present with the fence wait)
-// and the view takes the presented picture with ReadPresented. RenderFrame
-// begins the frame itself when the caller has not, so a tool or a test that
-// has no game logic calls RenderFrame alone.
+// Use: the view creates one with InitializeForView (the targets laid out by
+// the render-size policy for the view and the device, render/RenderSize.h),
+// tools and tests with Initialize(width, height) (the largest layout), once,
+// before any model is loaded, and then calls WarmUp. Every frame then runs
+//   RenderFrame(camera, scene)     (begin, shadow pass, main pass, composite,
+//                                   submit; the fence wait unless frames overlap)
+// and the view takes the picture with ReadFinished (the previous frame's,
+// while this one is drawn) or ReadPresented (waits for the frame in flight).
+// SetRenderSizes makes the targets anew for another size between frames.
 //
 // What models and colliders get (everything else is the renderer's own):
 // - at load time: CreateConstantBlock (a constant buffer with its slot),
@@ -19,10 +20,12 @@
 //   BindPlainTexture, SetVertexBuffer and DrawIndexed.
 //
 // What it owns: the device (platform::gpu), one command list, two back
-// buffers (1920 x 1080 RGBA8, "presented" by copying into host memory), the
-// 3840 x 2160 D32 depth buffer that the shadow pass and the main pass share,
-// the colour and overlay targets (RGBA8), the two character targets and the
-// 3840 x 2160 shadow target (RGBA32F), the descriptor slot table, the
+// buffers ("presented" by copying into host memory, one host copy each), the
+// D32 depth buffer that the shadow pass and the main pass share, the colour
+// and overlay targets (RGBA8), the two character targets and the shadow
+// target (RGBA32F in the largest layout: picture 1920 x 1080, shadow and
+// depth 3840 x 2160; compact formats and the view's size on a CPU device),
+// the descriptor slot table, the
 // 2560-byte frame constant buffer, the full-screen quad, the twelve shader
 // files (shader/vs1.spv .. shader/ps6.spv, read from the current directory)
 // and the six pipelines, plus a per-frame ring from which every draw takes
@@ -45,6 +48,7 @@
 #include "core/Matrix.h"
 #include "render/CDescriptorAllocator.h"
 #include "render/CFrameConstants.h"
+#include "render/RenderSize.h"
 #include "render/SlotResources.h"
 
 #include <array>
@@ -84,8 +88,9 @@ public:
         Characters = 6,        // characters into the two character targets
     };
     static constexpr int PIPELINE_COUNT = 6;
-    // The constant registers a draw binds (b0 is bound by the renderer).
-    enum class ConstantRegister : int { Frame = 0, Material = 1, Object = 2 };
+    // The constant registers a draw binds (b0 and b3 are bound by the
+    // renderer; b3 holds the shadow window, CCamera.h).
+    enum class ConstantRegister : int { Frame = 0, Material = 1, Object = 2, ShadowWindow = 3 };
     // The texture registers: t0 holds a material's texture while models are
     // drawn and the colour target in the composite.
     enum class TextureRegister : int { Material = 0, Color = 0, Shadow = 2, Character0 = 3, Character1 = 4, Overlay = 5 };
@@ -103,10 +108,22 @@ public:
     CRenderer& operator=(const CRenderer&) = delete;
 
     // Creates everything in a fixed order (slots 0..5: the frame constants,
-    // the colour, overlay, character 0, character 1 and shadow targets).
+    // the colour, overlay, character 0, character 1 and shadow targets), with
+    // the largest layout for a width x height picture (FullRenderSizes).
     // False when there is no device or its binding layout cannot be made; the
     // program then runs without pictures.
     bool Initialize(std::int32_t width, std::int32_t height);
+    // The same for a view of viewWidth x viewHeight pixels: the targets as the
+    // render-size policy lays them out for the device found.
+    bool InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight);
+    DeviceKind Kind() const;
+    // Submits, without waiting, a frame that draws one empty triangle with
+    // every pipeline in every pass, bound as a real frame binds them. A CPU
+    // device builds its machine code for each pipeline and state at the first
+    // draw that uses them, which makes the first real frame take seconds; this
+    // lets that work run while the caller goes on starting up. The next frame
+    // waits for it. Nothing is presented.
+    void WarmUp();
     bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
     std::int32_t RenderWidth() const { return m_renderWidth; }
     std::int32_t RenderHeight() const { return m_renderHeight; }
@@ -122,16 +139,35 @@ public:
     // Shadow pass (characters, then scenery, seen from camera's light), main
     // pass (scenery into the colour target, then characters into the
     // character targets, hidden behind the scenery), composite into the back
-    // buffer, copy to host memory, submit, fence wait, and the move to the
-    // other back buffer. The camera keeps the main view's matrices.
+    // buffer, copy to host memory, submit, and the move to the other back
+    // buffer; then the fence wait, unless frames overlap (SetFramesInFlight),
+    // when the next frame's begin waits. The camera keeps the main view's
+    // matrices.
     void RenderFrame(CCamera& camera, const CSceneDraws& scene);
     // The last presented picture, top row first, as 0xAARRGGBB pixels, into
-    // image (resized only when its size differs). False before the first frame.
-    bool ReadPresented(platform::gdi::CBitmap& image) const;
+    // image (resized only when its size differs), waiting for the frame in
+    // flight. False before the first frame.
+    bool ReadPresented(platform::gdi::CBitmap& image);
+    // The newest finished picture not read yet, without waiting: with frames
+    // in flight, the previous frame's while the device draws the current one.
+    bool ReadFinished(platform::gdi::CBitmap& image);
+    // Whether a frame may stay in flight after RenderFrame (the view: its
+    // picture is read in the next tick, and the next tick's logic runs while
+    // the device draws), or is waited for at once (the default).
+    void SetFramesInFlight(bool overlap) { m_overlapFrames = overlap; }
+    // Waits for the frame in flight, if any, and keeps its timings and picture.
+    void FinishFrame();
+    // Makes the targets, back buffers and host copies anew for these sizes
+    // (the formats stay the device's) when they differ from the present ones,
+    // keeping their descriptor slots. Waits for the device first. False
+    // without a device, inside a frame, for empty sizes, or when memory for
+    // a target could not be had.
+    bool SetRenderSizes(const CRenderSizes& sizes);
+    const CRenderSizes& Sizes() const { return m_sizes; }
 
-    // Where the GPU's time of the last frame went, in ms: shadow pass, main
-    // pass (scenery and characters), composite, copy to host memory. False
-    // where the device cannot tell.
+    // Where the GPU's time of the last finished frame went, in ms: shadow
+    // pass, main pass (scenery and characters), composite, copy to host
+    // memory. False where the device cannot tell.
     struct CFrameTimings {
         double m_shadow, m_main, m_composite, m_readback;
     };
@@ -166,13 +202,17 @@ private:
     platform::gpu::CBuffer& RingChunk() { return m_ringChunk == 0 ? *m_constantRing : *m_ringChunks[m_ringChunk - 1]; }
     friend struct CRendererProbe;  // the GPU tests read targets, slots and blocks
 
+    bool Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight);
     void CreateTargets();
+    void ReleaseTargets();
+    void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
     const platform::gpu::CPipeline* PipelineObject(Pipeline pipeline) const;
     void BindPipeline(Pipeline pipeline);
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
+    void BindShadowWindow(const float window[4]);
     void DrawModels(const std::vector<const CRenderModel*>& models);
     void BeginShadowPass();
     void EndShadowPass();
@@ -180,6 +220,7 @@ private:
     void BeginSceneryPass();
     void BeginCharacterPass();
     void EndMainPass();
+    void Composite(const platform::gpu::CPipeline* composite);
     void CompositeAndPresent();
     // The pass's load operation for a target, and whether its old content is kept.
     static platform::gpu::LoadOp LoadFor(bool clean) {
@@ -216,14 +257,33 @@ private:
     std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_ringChunks;  // the further chunks, as frames needed them
     std::size_t m_ringChunk = 0;  // the chunk in use this frame: 0 the first, k m_ringChunks[k - 1]
     std::size_t m_ringUsed = 0;   // bytes of it taken this frame
-    std::unique_ptr<platform::gpu::CBuffer> m_readback;
+    // Host copies of the presented pictures, one per back buffer, so that a
+    // frame can be copied while the next one is drawn.
+    std::array<std::unique_ptr<platform::gpu::CBuffer>, 2> m_readbacks;
     std::unique_ptr<platform::gpu::CImage> m_plainTexture;  // white; takes no slot
     std::int32_t m_renderWidth = 0, m_renderHeight = 0;
+    CRenderSizes m_sizes;  // the layout of the targets (sizes and formats)
 
     bool m_inFrame = false;
     bool m_passOpen = false;
     bool m_pipelineBound = false;
     bool m_presentedOnce = false;
+    bool m_warmingUp = false;  // the warm-up frame is submitted and not yet waited for
+    bool m_targetSlotsMade = false;
+    bool m_overlapFrames = false;
+    // The frame submitted and not yet waited for: its back buffer, whether it
+    // copies a picture, and the picture's size.
+    bool m_frameInFlight = false, m_inFlightHasPicture = false;
+    std::uint64_t m_inFlightIndex = 0;
+    std::int32_t m_inFlightWidth = 0, m_inFlightHeight = 0;
+    // The newest finished picture: in which host copy, its size, and whether
+    // it has not been read yet.
+    std::uint64_t m_pictureIndex = 0;
+    std::int32_t m_pictureWidth = 0, m_pictureHeight = 0;
+    bool m_pictureReady = false;
+    bool m_hasTimings = false;
+    CFrameTimings m_lastTimings{};
+    std::unique_ptr<platform::gpu::CBuffer> m_warmUpVertices;
     enum class Pass { None, Shadow, Scenery, Characters } m_pass = Pass::None;
     bool m_shadowDrawn = false;      // this frame
     bool m_sceneryDrawn = false;     // this frame

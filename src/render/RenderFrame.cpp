@@ -1,5 +1,6 @@
 // CRenderer's frame: frame begin, the shadow pass, the main pass (scenery,
-// then characters), the composite and the hand-over to host memory.
+// then characters), the composite and the hand-over to host memory; the
+// frame in flight and its picture; the warm-up frame.
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
@@ -26,6 +27,11 @@ void CRenderer::WriteFrameBlock(FrameBlock block, const CFrameConstants& constan
     m_commandList->SetUniform(static_cast<int>(ConstantRegister::Frame), *m_frameConstantBuffer, offset, sizeof constants);
 }
 
+void CRenderer::BindShadowWindow(const float window[4]) {
+    if (std::uint8_t* block = BindConstants(ConstantRegister::ShadowWindow, 4 * sizeof(float)))
+        std::memcpy(block, window, 4 * sizeof(float));
+}
+
 void CRenderer::DrawModels(const std::vector<const CRenderModel*>& models) {
     for (const CRenderModel* model : models)
         if (model) model->Draw(*this);
@@ -36,10 +42,12 @@ void CRenderer::RenderFrame(CCamera& camera, const CSceneDraws& scene) {
     if (!m_inFrame) return;
     BeginShadowPass();
     WriteFrameBlock(SHADOW_BLOCK, camera.LightPassConstants());
+    BindShadowWindow(camera.m_shadowWindow);
     DrawModels(scene.m_characters);
     DrawModels(scene.m_scenery);
     EndShadowPass();
     WriteFrameBlock(MAIN_BLOCK, camera.ScenePassConstants());
+    BindShadowWindow(camera.m_shadowWindow);
     BeginSceneryPass();
     DrawModels(scene.m_scenery);
     BeginCharacterPass();
@@ -50,6 +58,13 @@ void CRenderer::RenderFrame(CCamera& camera, const CSceneDraws& scene) {
 
 void CRenderer::BeginFrame() {
     if (!HasDevice() || m_inFrame) return;
+    if (m_warmingUp) {
+        m_commandList->Wait();
+        m_warmingUp = false;
+    }
+    // The ring and the frame block are written again below: the frame in
+    // flight must be done with them.
+    FinishFrame();
     m_commandList->Begin();
     m_inFrame = true;
     m_ringChunk = 0;
@@ -166,59 +181,145 @@ void CRenderer::CompositeAndPresent() {
     BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
     BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
 
-    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     const gpu::CPipeline* composite = PipelineObject(Pipeline::Composite);
     std::size_t variant = m_charactersDrawn ? 1u : 0u;
     if (m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
+    Composite(composite);
+    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
+    gpu::CBuffer* readback = m_readbacks[m_backBufferIndex].get();
     if (back) {
-        commands.Transition(*back, gpu::ImageUse::Target, false);
-        gpu::CPassDesc pass;
-        // The composite writes every pixel; without it the clear colour shows.
-        gpu::LoadOp load = composite && m_quadBuffer ? gpu::LoadOp::DontCare : gpu::LoadOp::Clear;
-        pass.m_colors[0] = {back, load, m_backBufferClear, true};
-        pass.m_width = back->Width();
-        pass.m_height = back->Height();
-        commands.BeginPass(pass);
-        if (composite && m_quadBuffer) {
-            commands.BindPipeline(*composite);
-            commands.SetVertexBuffer(*m_quadBuffer);
-            commands.Draw(4);
-        }
-        commands.EndPass();
         commands.Timestamp(3);
         commands.Transition(*back, gpu::ImageUse::CopySource);
-        if (m_readback) commands.CopyToBuffer(*back, *m_readback);
+        if (readback) commands.CopyToBuffer(*back, *readback);
         commands.Timestamp(4);
     }
     commands.Submit();
-    commands.Wait();
     m_inFrame = false;
     ++m_fenceValue;
-    m_presentedOnce = back != nullptr && m_readback != nullptr;
+    m_frameInFlight = true;
+    m_inFlightIndex = m_backBufferIndex;
+    m_inFlightHasPicture = back != nullptr && readback != nullptr;
+    m_inFlightWidth = m_renderWidth;
+    m_inFlightHeight = m_renderHeight;
     m_backBufferIndex ^= 1u;
+    if (!m_overlapFrames) FinishFrame();
 }
 
-bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) const {
+// The composite pass into the back buffer drawn next: the quad through the
+// pipeline given, or the clear colour without one.
+void CRenderer::Composite(const gpu::CPipeline* composite) {
+    gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
+    if (!back) return;
+    gpu::CCommandList& commands = *m_commandList;
+    commands.Transition(*back, gpu::ImageUse::Target, false);
+    gpu::CPassDesc pass;
+    // The composite writes every pixel; without it the clear colour shows.
+    gpu::LoadOp load = composite && m_quadBuffer ? gpu::LoadOp::DontCare : gpu::LoadOp::Clear;
+    pass.m_colors[0] = {back, load, m_backBufferClear, true};
+    pass.m_width = back->Width();
+    pass.m_height = back->Height();
+    commands.BeginPass(pass);
+    if (composite && m_quadBuffer) {
+        commands.BindPipeline(*composite);
+        commands.SetVertexBuffer(*m_quadBuffer);
+        commands.Draw(4);
+    }
+    commands.EndPass();
+}
+
+void CRenderer::FinishFrame() {
+    if (!m_frameInFlight) return;
+    m_commandList->Wait();
+    m_frameInFlight = false;
+    std::uint64_t marks[5];
+    m_hasTimings = m_commandList->ReadTimestamps(marks);
+    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
+    if (m_hasTimings) m_lastTimings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
+    if (!m_inFlightHasPicture) return;
+    m_presentedOnce = m_pictureReady = true;
+    m_pictureIndex = m_inFlightIndex;
+    m_pictureWidth = m_inFlightWidth;
+    m_pictureHeight = m_inFlightHeight;
+}
+
+void CRenderer::WarmUp() {
+    if (!HasDevice() || m_inFrame || m_warmingUp) return;
+    // Three skinned vertices at one point (all zero: no bone counts, so
+    // unskinned) cover no pixel; the composite draws its quad.
+    constexpr std::size_t VERTEX_BYTES = 3 * 112;
+    if (!m_warmUpVertices) m_warmUpVertices = m_device->CreateBuffer(VERTEX_BYTES, gpu::BufferUse::Vertex);
+    if (!m_warmUpVertices) return;
+    std::memset(m_warmUpVertices->Mapped(), 0, VERTEX_BYTES);
+    auto drawNothing = [&](Pipeline pipeline) {
+        BindPipeline(pipeline);
+        if (!m_pipelineBound) return;
+        BindPlainTexture(TextureRegister::Material);
+        m_commandList->SetVertexBuffer(*m_warmUpVertices);
+        m_commandList->Draw(3);
+    };
+    BeginFrame();
+    if (!m_inFrame) return;
+    BeginShadowPass();
+    drawNothing(Pipeline::Shadow);
+    EndShadowPass();
+    BeginSceneryPass();
+    drawNothing(Pipeline::Scenery);
+    BeginCharacterPass();
+    drawNothing(Pipeline::Characters);
+    EndMainPass();
+    // The composite as a game frame records it (characters sampled), into the
+    // back buffer that the first frame overwrites.
+    gpu::CCommandList& commands = *m_commandList;
+    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(), m_overlayTarget.get()})
+        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+    BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
+    BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
+    BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
+    BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
+    Composite(m_compositeVariants[1] ? m_compositeVariants[1].get() : PipelineObject(Pipeline::Composite));
+    commands.Submit();
+    m_inFrame = false;
+    m_warmingUp = true;
+    // What was drawn into the targets is nothing the first frame may keep.
+    m_shadowClean = m_colorClean = m_charactersClean = false;
+}
+
+bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) {
+    FinishFrame();
     if (!m_presentedOnce) return false;
-    if (image.Width() != m_renderWidth || image.Height() != m_renderHeight ||
-        image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
-        image = platform::gdi::CBitmap(m_renderWidth, m_renderHeight);
-    const std::uint8_t* source = m_readback->Mapped();
+    CopyPicture(image);
+    return true;
+}
+
+bool CRenderer::ReadFinished(platform::gdi::CBitmap& image) {
+    if (!m_pictureReady) return false;
+    CopyPicture(image);
+    return true;
+}
+
+void CRenderer::CopyPicture(platform::gdi::CBitmap& image) {
+    m_pictureReady = false;
+    std::int32_t width = m_pictureWidth, height = m_pictureHeight;
+    if (image.Width() != width || image.Height() != height || image.Order() != platform::gdi::CBitmap::RowOrder::TopDown)
+        image = platform::gdi::CBitmap(width, height);
+    const std::uint8_t* source = m_readbacks[m_pictureIndex]->Mapped();
     std::uint32_t* target = image.Bits();
-    std::size_t count = static_cast<std::size_t>(m_renderWidth) * static_cast<std::size_t>(m_renderHeight);
+    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // B, G, R, A bytes are the window's 0xAARRGGBB words already.
+    if (m_sizes.m_compactFormats) {
+        std::memcpy(target, source, count * 4);
+        return;
+    }
     // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t rgba;
         std::memcpy(&rgba, source + i * 4, 4);
         target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
     }
-    return true;
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {
-    std::uint64_t marks[5];
-    if (!HasDevice() || m_inFrame || !m_commandList->ReadTimestamps(marks)) return false;
-    auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
-    *timings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
+    if (!m_hasTimings) return false;
+    *timings = m_lastTimings;
     return true;
 }

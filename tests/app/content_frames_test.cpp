@@ -45,6 +45,7 @@ protected:
             GTEST_SKIP() << "no generated content in " << QR_RUN_DIR;
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QR_RENDER_SCALE", "100", 1);  // every picture at the view's size
         m_saved = platform::fs::GetCurrentDir();
         ASSERT_TRUE(platform::fs::SetCurrentDir(std::filesystem::path(QR_RUN_DIR).u16string()));
         ASSERT_NO_FATAL_FAILURE(m_app.Start());
@@ -125,7 +126,7 @@ TEST_F(ContentFrames, CharactersAreDrawnAndCastShadowsOnTheField) {
     }
     WaitFrames(2);
     platform::gdi::CBitmap withoutPlayer = Frame();
-    ASSERT_EQ(withPlayer.Width(), 1920);
+    ASSERT_EQ(withPlayer.Width(), window::GetWindowRect(m_app->m_view->m_hWnd).m_width);
     float bodyWith = Luminance(withPlayer, body.first, body.second), bodyWithout = Luminance(withoutPlayer, body.first, body.second);
     EXPECT_GT(std::fabs(bodyWith - bodyWithout), 15.0f) << "the player's pixels are the field's";
     float shadowWith = Luminance(withPlayer, shadow.first, shadow.second);

@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "render/CCamera.h"
 #include "render/CRenderer.h"
+#include "RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 0);
+        // The render scale stays at 100 % unless a test moves it: a busy
+        // machine must not change the pictures' sizes under the tests.
+        setenv("QR_RENDER_SCALE", "100", 1);
         m_messagesBefore = platform::gpu::ValidationMessageCount();
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(QR_RUN_DIR);  // the shaders
@@ -99,14 +103,16 @@ protected:
 
 TEST_F(CViewTest, CreateSetsUpTheCameraTheRendererAndAnEmptyRegistry) {
     const CCamera& cam = *m_view->m_camera;
-    EXPECT_EQ(cam.m_width, 1920);
-    EXPECT_EQ(cam.m_height, 1080);
-    EXPECT_FLOAT_EQ(cam.m_aspect, 1920.0f / 1080.0f);
+    // The render size follows the view's 792 x 466 pixels on the CPU device.
+    ASSERT_EQ(m_view->m_renderer->Kind(), DeviceKind::Cpu) << "these tests run on lavapipe";
+    EXPECT_EQ(cam.m_width, 792);
+    EXPECT_EQ(cam.m_height, 466);
+    EXPECT_FLOAT_EQ(cam.m_aspect, 792.0f / 466.0f);
     EXPECT_FLOAT_EQ(cam.m_fovDegrees, 45.0f);
     EXPECT_FLOAT_EQ(cam.m_targetLift, 0.2f);
     EXPECT_EQ((std::vector<float>(cam.m_lightPos, cam.m_lightPos + 3)), (std::vector<float>{-15, 15, 15}));
     EXPECT_TRUE(m_view->m_renderer->HasDevice());
-    EXPECT_EQ(m_view->m_renderer->RenderWidth(), 1920);
+    EXPECT_EQ(m_view->m_renderer->RenderWidth(), 792);
     EXPECT_EQ(m_view->m_registry->m_renderer, m_view->m_renderer.get());
     EXPECT_EQ(m_view->m_registry->m_characters->m_count, 0);
     EXPECT_TRUE(window::IsVisible(m_view->m_hWnd));
@@ -205,7 +211,8 @@ TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
         return image;
     };
     auto same = [](const platform::gdi::CBitmap& a, const platform::gdi::CBitmap& b) {
-        return std::equal(a.Bits(), a.Bits() + 1920 * 1080, b.Bits());
+        return a.Width() == b.Width() && a.Height() == b.Height() &&
+               std::equal(a.Bits(), a.Bits() + static_cast<std::size_t>(a.Width()) * a.Height(), b.Bits());
     };
     platform::gdi::CBitmap withHut = frame();
     hut->m_isVisible = 0;
@@ -216,4 +223,66 @@ TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
     platform::gdi::CBitmap faraway = frame();
     EXPECT_FALSE(same(withHut, faraway)) << "the hut and its shadow show where it stands";
     EXPECT_TRUE(same(hidden, faraway)) << "hidden, the hut leaves neither itself nor its shadow";
+}
+
+namespace {
+
+bool IsBlack(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; }
+
+}  // namespace
+
+TEST_F(CViewTest, TargetsFollowTheViewInTheirSlotsAndThePictureFillsIt) {
+    CRenderer& r = *m_view->m_renderer;
+    CRendererProbe probe(r);
+    const std::uint64_t slots[5] = {probe.ColorSlot(), probe.OverlaySlot(), probe.Character0Slot(), probe.Character1Slot(),
+                                    probe.ShadowSlot()};
+    // Start, maximised on a 1920 x 1080 screen, restored.
+    struct CSize {
+        std::int32_t m_width, m_height;
+    } layouts[] = {{792, 466}, {1912, 1048}, {792, 466}};
+    for (const CSize& size : layouts) {
+        SCOPED_TRACE(std::to_string(size.m_width) + "x" + std::to_string(size.m_height));
+        m_view->SetViewSize(size.m_width, size.m_height);
+        m_view->OnFrame();
+        platform::gdi::CBitmap picture;
+        ASSERT_TRUE(r.ReadPresented(picture));
+        EXPECT_EQ(picture.Width(), size.m_width);
+        EXPECT_EQ(picture.Height(), size.m_height);
+        EXPECT_EQ(m_view->m_camera->m_width, size.m_width);
+        EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(size.m_width));
+        EXPECT_EQ(probe.ShadowTarget()->Width(), probe.ShadowTarget()->Height());
+        // The same slots hold the new targets; no slot was taken or lost.
+        const std::uint64_t now[5] = {probe.ColorSlot(), probe.OverlaySlot(), probe.Character0Slot(), probe.Character1Slot(),
+                                      probe.ShadowSlot()};
+        EXPECT_TRUE(std::equal(slots, slots + 5, now));
+        EXPECT_EQ(probe.Descriptors().Get(probe.ColorSlot()).m_image, probe.ColorTarget());
+        EXPECT_EQ(probe.Descriptors().Get(probe.ShadowSlot()).m_image, probe.ShadowTarget());
+        std::uint64_t next = 0;
+        ASSERT_TRUE(probe.Descriptors().Allocate(&next));
+        EXPECT_EQ(next, 6u);
+        probe.Descriptors().Free(next);
+        // The empty scene's sky everywhere, edge to edge.
+        for (auto [x, y] : {std::pair{0, 0}, {size.m_width - 1, 0}, {size.m_width / 2, size.m_height / 2},
+                            {0, size.m_height - 1}, {size.m_width - 1, size.m_height - 1}})
+            EXPECT_EQ(picture.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
+    }
+}
+
+TEST_F(CViewTest, RenderScaleStepsLeaveNoPictureBlackOrOutOfProportion) {
+    CRenderer& r = *m_view->m_renderer;
+    m_view->OnFrame();  // a picture reaches the window one tick after it is drawn
+    for (int scale : {100, 90, 70, 50, 60, 100}) {
+        SCOPED_TRACE(scale);
+        m_view->m_resolution.Reset(scale);
+        m_view->OnFrame();
+        EXPECT_EQ(r.RenderWidth(), (792 * scale + 50) / 100);
+        // The window shows a picture over the whole view, scaled with the
+        // view's proportions, in every tick of the change.
+        platform::gdi::CBitmap screen = (Pump(), window::ReadScreen(m_top));
+        for (auto [x, y] : {std::pair{4, 30}, {795, 30}, {400, 263}, {4, 495}, {795, 495}})
+            EXPECT_FALSE(IsBlack(screen.Pixel(x, y))) << x << "," << y;
+        platform::gdi::CBitmap picture;
+        ASSERT_TRUE(r.ReadPresented(picture));
+        EXPECT_LE(std::abs(picture.Width() * 466 - picture.Height() * 792), 792) << picture.Width() << "x" << picture.Height();
+    }
 }

@@ -97,3 +97,54 @@ TEST_F(CGpuTest, FrameBlocksHoldEachPassesMatricesAtTheirOffsetsAndTheCameraKeep
         EXPECT_EQ((std::vector<float>(screen, screen + 4)), (std::vector<float>{1920, 1080, 0, 0}));
     }
 }
+
+TEST(ShadowWindow, HoldsWhatTheCameraSeesWithinTheShadowDistanceAndNoMore) {
+    const float up[3] = {0, 0, 1}, light[3] = {-15, 15, 15}, towardsOrigin[3] = {15, -15, -15};
+    CMatrix lightViewProj = matrix::Multiply(matrix::Multiply(camera::LookTo(light, towardsOrigin, up), camera::Mirror()),
+                                             camera::Projection(45.0f, 1.0f));
+    struct CCase {
+        const char* m_name;
+        float m_eye[3], m_target[3];
+    } cases[] = {
+        {"start position", {-5, 0, 5}, {0, 0, 1.2f}},
+        {"mid-field", {-3.5f, 2.5f, 5}, {1.5f, 2.5f, 1.2f}},
+        {"near the field's edge", {0, -4, 5}, {5, -4, 1.2f}},
+    };
+    const float aspect = 1363.0f / 731.0f, distance = CCamera::SHADOW_DISTANCE;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        const float direction[3] = {c.m_target[0] - c.m_eye[0], c.m_target[1] - c.m_eye[1], c.m_target[2] - c.m_eye[2]};
+        float window[4];
+        camera::FitShadowWindow(c.m_eye, direction, 45.0f, aspect, distance, lightViewProj, window);
+        float scale[2] = {window[0] + 1, window[1] + 1};
+        EXPECT_GE(scale[0], 1.0f);
+        EXPECT_GE(scale[1], 1.0f);
+        EXPECT_GT(scale[0] * scale[1], 1.2f) << "the window gains texels over the whole light's view";
+        // Points the camera sees on the ground within the distance land inside
+        // the window (in -1..1 after it), unless outside the light's view anyway.
+        CMatrix view = matrix::Multiply(camera::LookTo(c.m_eye, direction, up), camera::Mirror());
+        CMatrix proj = camera::Projection(45.0f, aspect);
+        int inside = 0;
+        for (float gx = -30; gx <= 30; gx += 0.5f)
+            for (float gy = -30; gy <= 30; gy += 0.5f) {
+                float point[4] = {gx, gy, 0, 1}, v[4], clip[4], light4[4];
+                matrix::TransformRow(point, view, v);
+                matrix::TransformRow(v, proj, clip);
+                bool seen = clip[3] > 0 && std::fabs(clip[0]) <= clip[3] && std::fabs(clip[1]) <= clip[3] && v[2] >= 1 &&
+                            v[2] <= distance;
+                if (!seen) continue;
+                matrix::TransformRow(point, lightViewProj, light4);
+                float nx = light4[0] / light4[3], ny = light4[1] / light4[3];
+                if (std::fabs(nx) > 1 || std::fabs(ny) > 1) continue;
+                ++inside;
+                EXPECT_LE(std::fabs((nx - window[2]) * scale[0]), 1.0f) << gx << "," << gy;
+                EXPECT_LE(std::fabs((ny - window[3]) * scale[1]), 1.0f) << gx << "," << gy;
+            }
+        EXPECT_GT(inside, 100);
+    }
+    // A camera whose view reaches behind the light keeps the whole light's view.
+    const float eye[3] = {-20, 20, 20}, direction[3] = {1, 0, 0};
+    float window[4] = {9, 9, 9, 9};
+    camera::FitShadowWindow(eye, direction, 45.0f, aspect, distance, lightViewProj, window);
+    EXPECT_EQ((std::vector<float>(window, window + 4)), (std::vector<float>{0, 0, 0, 0}));
+}

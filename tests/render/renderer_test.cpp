@@ -100,3 +100,24 @@ TEST_F(CGpuTest, EmptySceneFramesShowTheClearedScenery) {
     for (auto [x, y] : {std::pair{0, 0}, {1919, 0}, {960, 540}, {0, 1079}, {1919, 1079}})
         EXPECT_EQ(image.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
 }
+
+TEST_F(CGpuTest, WarmUpPresentsNothingAndTheNextFramesAreAsWithout) {
+    CRenderer& r = StartRenderer();
+    ASSERT_TRUE(r.HasDevice());
+    CRendererProbe probe(r);
+    r.WarmUp();
+    platform::gdi::CBitmap image;
+    EXPECT_FALSE(r.ReadPresented(image)) << "the warm-up frame is not a picture";
+    EXPECT_EQ(probe.FenceValue(), 1u);
+    EXPECT_EQ(probe.BackBufferIndex(), 0u);
+    // Textures made while it runs are ready for the next frame.
+    const std::uint8_t pixels[16] = {};
+    CGpuTexture texture = r.CreateTexture(2, 2, pixels);
+    ASSERT_NE(texture.Image(), nullptr);
+    CCamera cam = MakeCamera();
+    RenderEmptyFrame(r, cam);
+    RenderEmptyFrame(r, cam);
+    EXPECT_EQ(probe.FenceValue(), 3u);
+    ASSERT_TRUE(r.ReadPresented(image));
+    for (auto [x, y] : {std::pair{0, 0}, {960, 540}, {1919, 1079}}) EXPECT_EQ(image.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
+}

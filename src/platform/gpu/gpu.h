@@ -46,7 +46,9 @@ struct CPipelineState;
 struct CCommandState;
 }  // namespace detail
 
-enum class Format : std::uint8_t { RGBA8, BGRA8, RGBA32F, D32 };
+// RGBA16F and R32F: float targets at a quarter and an eighth of RGBA32F's
+// bytes, for data that needs no more precision (a normal and a depth; one depth).
+enum class Format : std::uint8_t { RGBA8, BGRA8, RGBA32F, D32, RGBA16F, R32F };
 // Bytes per pixel of a format.
 std::uint32_t BytesPerPixel(Format format);
 
@@ -238,6 +240,11 @@ public:
     std::unique_ptr<CPipeline> CreatePipeline(const CPipelineDesc& desc);
     std::unique_ptr<CCommandList> CreateCommandList();
     void WaitIdle();
+    // Keeps the pipelines built so far for the next run: the driver's
+    // pipeline cache goes to a file under the user's cache directory
+    // ($XDG_CACHE_HOME/quellaret, else ~/.cache/quellaret), read back when a
+    // device of the same driver opens. Nothing when it holds nothing new.
+    void SavePipelineCache();
 
     detail::CDeviceState& State() const { return *m_state; }
 

@@ -1,7 +1,7 @@
 // platform::gpu: clearing colour targets by drawing.
 //
-// Mesa's CPU device fills texels of 16 bytes (RGBA32F) one library call per
-// texel when a pass clears them, which makes clearing the large float targets
+// Mesa's CPU device fills float texels (RGBA32F, RGBA16F, R32F) one library
+// call per texel when a pass clears them, which makes clearing the large float targets
 // the most expensive part of a frame. A full-viewport triangle that writes
 // the clear colour fills the same texels with the same values through the
 // device's vectorised shading, on all its threads. Other devices and formats
@@ -59,7 +59,8 @@ bool SameKey(const CClearKey& a, const CClearKey& b) {
 }  // namespace
 
 bool ClearsByDrawing(const CDeviceState& device, Format format) {
-    return device.m_info.m_isCpu && format == Format::RGBA32F;
+    bool isFloat = format == Format::RGBA32F || format == Format::RGBA16F || format == Format::R32F;
+    return device.m_info.m_isCpu && isFloat && device.m_independentBlend;
 }
 
 bool DrawClear(CDeviceState& device, VkCommandBuffer commands, const CClearKey& key,

@@ -93,6 +93,7 @@ void CCommandList::Begin() {
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(s.m_commands, &begin);
+    RecordTextureLayouts(*s.m_owner, s.m_commands);
     if (s.m_queries) vkCmdResetQueryPool(s.m_commands, s.m_queries, 0, MAX_TIMESTAMPS);
     s.m_marksWritten = 0;
     s.m_recording = true;

@@ -17,6 +17,8 @@ VkFormat ToVkFormat(Format format) {
     case Format::BGRA8: return VK_FORMAT_B8G8R8A8_UNORM;
     case Format::RGBA32F: return VK_FORMAT_R32G32B32A32_SFLOAT;
     case Format::D32: return VK_FORMAT_D32_SFLOAT;
+    case Format::RGBA16F: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case Format::R32F: return VK_FORMAT_R32_SFLOAT;
     }
     return VK_FORMAT_UNDEFINED;
 }
@@ -40,6 +42,7 @@ CDeviceState::~CDeviceState() {
         m_defaultUniform.reset();
         m_defaultTexture.reset();
         DestroyClearPipelines(*this);
+        if (m_pipelineCache) vkDestroyPipelineCache(m_device, m_pipelineCache, nullptr);
         if (m_pipelineLayout) vkDestroyPipelineLayout(m_device, m_pipelineLayout, nullptr);
         if (m_setLayout) vkDestroyDescriptorSetLayout(m_device, m_setLayout, nullptr);
         if (m_sampler) vkDestroySampler(m_device, m_sampler, nullptr);
@@ -198,6 +201,11 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     dynamic.dynamicRendering = VK_TRUE;
     VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     features.pNext = &dynamic;
+    // Clearing some targets of a pass by drawing and loading others writes
+    // different masks per target: that needs independent blend states.
+    VkPhysicalDeviceFeatures supported{};
+    vkGetPhysicalDeviceFeatures(chosen.m_device, &supported);
+    features.features.independentBlend = supported.independentBlend;
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -213,6 +221,7 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
     if (vkCreateDevice(chosen.m_device, &info, nullptr, &state.m_device) != VK_SUCCESS) return false;
+    state.m_independentBlend = supported.independentBlend == VK_TRUE;
     state.m_physical = chosen.m_device;
     state.m_queueFamily = chosen.m_queueFamily;
     vkGetDeviceQueue(state.m_device, chosen.m_queueFamily, 0, &state.m_queue);
@@ -281,7 +290,13 @@ bool CreateBindingLayout(CDeviceState& state) {
 
 }  // namespace
 
-std::uint32_t BytesPerPixel(Format format) { return format == Format::RGBA32F ? 16 : 4; }
+std::uint32_t BytesPerPixel(Format format) {
+    switch (format) {
+    case Format::RGBA32F: return 16;
+    case Format::RGBA16F: return 8;
+    default: return 4;
+    }
+}
 
 std::unique_ptr<CDevice> OpenDevice() {
     auto state = std::make_unique<CDeviceState>();
@@ -290,6 +305,7 @@ std::unique_ptr<CDevice> OpenDevice() {
     if (!ChooseDevice(*state, chosen)) return nullptr;
     if (!CreateLogicalDevice(*state, chosen)) return nullptr;
     if (!CreateBindingLayout(*state)) return nullptr;
+    OpenPipelineCache(*state);
     std::unique_ptr<CDevice> device(new CDevice(std::move(state)));
     // Large enough for the biggest constant block a shader declares.
     constexpr std::size_t DEFAULT_UNIFORM_BYTES = 23040;

@@ -15,7 +15,7 @@ VkShaderModule CreateModule(VkDevice device, std::span<const std::uint32_t> code
     return module;
 }
 
-VkPipeline CreateFromModules(VkDevice device, VkShaderModule vertex, VkShaderModule fragment,
+VkPipeline CreateFromModules(VkDevice device, VkPipelineCache cache, VkShaderModule vertex, VkShaderModule fragment,
                              const CGraphicsPipelineDesc& desc) {
     VkPipelineShaderStageCreateInfo stages[2]{};
     stages[0].sType = stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -64,7 +64,7 @@ VkPipeline CreateFromModules(VkDevice device, VkShaderModule vertex, VkShaderMod
     info.pDynamicState = &dynamic;
     info.layout = desc.m_layout;
     VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
+    if (vkCreateGraphicsPipelines(device, cache, 1, &info, nullptr, &pipeline) != VK_SUCCESS)
         return VK_NULL_HANDLE;
     return pipeline;
 }
@@ -74,7 +74,7 @@ VkPipeline CreateFromModules(VkDevice device, VkShaderModule vertex, VkShaderMod
 VkPipeline CreateGraphicsPipeline(const CDeviceState& device, const CGraphicsPipelineDesc& desc) {
     VkShaderModule vertex = CreateModule(device.m_device, desc.m_vertexCode);
     VkShaderModule fragment = CreateModule(device.m_device, desc.m_fragmentCode);
-    VkPipeline pipeline = vertex && fragment ? CreateFromModules(device.m_device, vertex, fragment, desc) : VK_NULL_HANDLE;
+    VkPipeline pipeline = vertex && fragment ? CreateFromModules(device.m_device, device.m_pipelineCache, vertex, fragment, desc) : VK_NULL_HANDLE;
     if (vertex) vkDestroyShaderModule(device.m_device, vertex, nullptr);
     if (fragment) vkDestroyShaderModule(device.m_device, fragment, nullptr);
     return pipeline;

@@ -17,6 +17,7 @@ CBufferState::~CBufferState() {
 CImageState::~CImageState() {
     if (!m_owner) return;
     VkDevice device = m_owner->m_device;
+    if (m_isTexture && m_image) ForgetTextureLayout(*m_owner, m_image);
     if (m_view) vkDestroyImageView(device, m_view, nullptr);
     if (m_image) vkDestroyImage(device, m_image, nullptr);
     if (m_memory) vkFreeMemory(device, m_memory, nullptr);
@@ -46,45 +47,49 @@ VkDeviceMemory Allocate(CDeviceState& device, const VkMemoryRequirements& needs,
 
 bool IsDepth(Format format) { return format == Format::D32; }
 
-// One short submission outside any frame: moves a fresh linear texture from
-// its preinitialised layout to the general layout in which the CPU keeps
-// writing it and shaders sample it.
-bool MoveToGeneral(CDeviceState& device, VkImage image) {
-    VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = device.m_queueFamily;
-    VkCommandPool pool = VK_NULL_HANDLE;
-    if (vkCreateCommandPool(device.m_device, &poolInfo, nullptr, &pool) != VK_SUCCESS) return false;
-    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    alloc.commandPool = pool;
-    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    alloc.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    bool ok = vkAllocateCommandBuffers(device.m_device, &alloc, &commands) == VK_SUCCESS;
-    if (ok) {
-        VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-        vkBeginCommandBuffer(commands, &begin);
-        VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+}  // namespace
+
+namespace detail {
+
+void QueueTextureLayout(CDeviceState& device, VkImage image) {
+    std::lock_guard<std::mutex> lock(device.m_pendingLock);
+    device.m_pendingTextures.push_back(image);
+}
+
+void ForgetTextureLayout(CDeviceState& device, VkImage image) {
+    std::lock_guard<std::mutex> lock(device.m_pendingLock);
+    std::erase(device.m_pendingTextures, image);
+}
+
+// Fresh linear textures go from their preinitialised layout to the general
+// layout in which the CPU writes them and shaders sample them. The CPU's
+// writes made before the submission are visible to it.
+void RecordTextureLayouts(CDeviceState& device, VkCommandBuffer commands) {
+    std::vector<VkImage> images;
+    {
+        std::lock_guard<std::mutex> lock(device.m_pendingLock);
+        images.swap(device.m_pendingTextures);
+    }
+    if (images.empty()) return;
+    std::vector<VkImageMemoryBarrier> barriers(images.size(), VkImageMemoryBarrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER});
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        VkImageMemoryBarrier& barrier = barriers[i];
         barrier.srcAccessMask = VK_ACCESS_HOST_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
         barrier.oldLayout = VK_IMAGE_LAYOUT_PREINITIALIZED;
         barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
         barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image;
+        barrier.image = images[i];
         barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
-                             nullptr, 1, &barrier);
-        vkEndCommandBuffer(commands);
-        VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &commands;
-        ok = vkQueueSubmit(device.m_queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS &&
-             vkQueueWaitIdle(device.m_queue) == VK_SUCCESS;
     }
-    vkDestroyCommandPool(device.m_device, pool, nullptr);
-    return ok;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_HOST_BIT,
+                         VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
+                         nullptr, static_cast<std::uint32_t>(barriers.size()), barriers.data());
 }
+
+}  // namespace detail
+
+namespace {
 
 VkImageView CreateView(CDeviceState& device, VkImage image, Format format) {
     VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
@@ -213,7 +218,8 @@ std::unique_ptr<CImage> CDevice::CreateTexture(std::uint32_t width, std::uint32_
     state->m_mapped = static_cast<std::uint8_t*>(mapped) + layout.offset;
     state->m_rowPitch = layout.rowPitch;
     state->m_view = CreateView(device, state->m_image, format);
-    if (!state->m_view || !MoveToGeneral(device, state->m_image)) return nullptr;
+    if (!state->m_view) return nullptr;
+    QueueTextureLayout(device, state->m_image);
     state->m_layout = VK_IMAGE_LAYOUT_GENERAL;
     state->m_use = ImageUse::Sampled;
     return std::unique_ptr<CImage>(new CImage(std::move(state)));

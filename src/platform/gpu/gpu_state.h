@@ -6,6 +6,10 @@
 
 #include <vulkan/vulkan.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 
 namespace platform::gpu::detail {
 
@@ -44,8 +48,20 @@ struct CDeviceState {
 
     // A memory type with all of required's flags (and preferred's, when one has them).
     VkPipelineLayout m_clearLayout = VK_NULL_HANDLE;
-    CClearPipeline m_clearPipelines[4];
+    // One per pass layout that clears by drawing; a full cache would leave a
+    // pass uncleared, so it holds every layout the renderer's passes use.
+    CClearPipeline m_clearPipelines[12];
     double m_timestampPeriod = 0;  // nanoseconds per tick; 0 without timestamps
+    bool m_independentBlend = false;  // enabled: targets of a pass may have their own write masks
+    // Linear textures still in their preinitialised layout: the next command
+    // list to begin moves them to the general layout first. Creating a texture
+    // then never waits for the queue, which may be busy with a frame.
+    std::mutex m_pendingLock;
+    std::vector<VkImage> m_pendingTextures;
+    // The pipeline cache kept on disk (gpu_pipeline_cache.cpp).
+    VkPipelineCache m_pipelineCache = VK_NULL_HANDLE;
+    std::string m_pipelineCachePath;      // empty: no place to keep it
+    std::size_t m_pipelineCacheBytes = 0;  // what the file holds (read or last written)
     std::int32_t FindMemoryType(std::uint32_t typeBits, VkMemoryPropertyFlags required,
                                 VkMemoryPropertyFlags preferred) const;
     ~CDeviceState();
@@ -131,5 +147,17 @@ bool ClearsByDrawing(const CDeviceState& device, Format format);
 bool DrawClear(CDeviceState& device, VkCommandBuffer commands, const CClearKey& key,
                const float colors[MAX_COLOR_TARGETS][4]);
 void DestroyClearPipelines(CDeviceState& device);
+
+// The texture layout moves above: queue one, drop one (destroyed before any
+// command list began), record all of them at the start of a command buffer.
+void QueueTextureLayout(CDeviceState& device, VkImage image);
+void ForgetTextureLayout(CDeviceState& device, VkImage image);
+void RecordTextureLayouts(CDeviceState& device, VkCommandBuffer commands);
+
+// Creates the device's pipeline cache from its file, when that file is one
+// this driver wrote for this device; else empty.
+void OpenPipelineCache(CDeviceState& device);
+// Writes the cache to its file when it holds more than the file.
+void SavePipelineCache(CDeviceState& device);
 
 }  // namespace platform::gpu::detail

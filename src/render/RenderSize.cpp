@@ -1,0 +1,69 @@
+#include "render/RenderSize.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace render_size;
+
+namespace {
+
+std::int32_t ScaleSide(std::int32_t side, double factor) {
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(static_cast<double>(side) * factor)));
+}
+
+std::int32_t CpuShadowSide(std::int32_t width, std::int32_t height) {
+    std::int32_t longer = std::max(width, height);
+    std::int32_t rounded = (longer + 63) / 64 * 64;
+    return std::clamp(rounded, CPU_SHADOW_MIN, CPU_SHADOW_MAX);
+}
+
+}  // namespace
+
+CRenderSizes ChooseRenderSizes(std::int32_t viewWidth, std::int32_t viewHeight, DeviceKind kind, int scalePercent) {
+    CRenderSizes sizes;
+    if (viewWidth <= 0 || viewHeight <= 0) return sizes;
+    if (kind == DeviceKind::Hardware) return FullRenderSizes(MAX_WIDTH, MAX_HEIGHT);
+    // A view larger than the largest picture is fitted inside it, aspect kept.
+    double fit = std::min({1.0, static_cast<double>(MAX_WIDTH) / viewWidth, static_cast<double>(MAX_HEIGHT) / viewHeight});
+    double factor = fit * std::clamp(scalePercent, MIN_SCALE, MAX_SCALE) / 100.0;
+    sizes.m_width = std::min(MAX_WIDTH, ScaleSide(viewWidth, factor));
+    sizes.m_height = std::min(MAX_HEIGHT, ScaleSide(viewHeight, factor));
+    sizes.m_shadowWidth = sizes.m_shadowHeight = CpuShadowSide(sizes.m_width, sizes.m_height);
+    sizes.m_compactFormats = true;
+    return sizes;
+}
+
+CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height) {
+    CRenderSizes sizes;
+    if (width <= 0 || height <= 0) return sizes;
+    sizes.m_width = width;
+    sizes.m_height = height;
+    sizes.m_shadowWidth = static_cast<std::int32_t>(static_cast<float>(width) * 2.0f);
+    sizes.m_shadowHeight = static_cast<std::int32_t>(static_cast<float>(height) * 2.0f);
+    return sizes;
+}
+
+void CResolutionController::Reset(int scale) {
+    m_scale = std::clamp(scale, MIN_SCALE, MAX_SCALE);
+    m_overBudget = m_roomToGrow = 0;
+}
+
+int CResolutionController::OnFrame(double deviceMs, int drawnAtScale) {
+    if (drawnAtScale != m_scale || !(deviceMs >= 0.0)) return m_scale;  // stale or unmeasured
+    // A frame against the trend takes one back rather than starting over, so
+    // an odd fast frame on a busy machine does not hide a slow run.
+    auto count = [](int run, bool hit) { return hit ? run + 1 : std::max(0, run - 1); };
+    m_overBudget = count(m_overBudget, deviceMs > BUDGET_MS);
+    // Time grows with the pixels drawn: the square of the scale.
+    double larger = static_cast<double>(m_scale + SCALE_STEP) / m_scale;
+    bool wouldFit = m_scale < MAX_SCALE && deviceMs * larger * larger <= BUDGET_MS * HEADROOM;
+    m_roomToGrow = wouldFit ? m_roomToGrow + 1 : 0;  // one frame that would not fit is enough to wait
+    if (m_overBudget >= FRAMES_TO_JUDGE && m_scale > MIN_SCALE) {
+        Reset(m_scale - SCALE_STEP);
+    } else if (m_roomToGrow >= FRAMES_TO_JUDGE * 2) {
+        // Growing is judged over more frames than shrinking: a slow frame
+        // costs the player more than a sharper one gains.
+        Reset(m_scale + SCALE_STEP);
+    }
+    return m_scale;
+}

@@ -1,0 +1,79 @@
+// Render size: how big the renderer's targets are for a view, and the
+// dynamic-resolution controller that scales them on a slow device.
+//
+// Policy (ChooseRenderSizes, a pure function):
+// - A hardware GPU keeps the largest sizes: the picture at 1920 x 1080 and
+//   the shadow target at 3840 x 2160, whatever the view; the hand-over scales
+//   the picture into the view (supersampled when the view is smaller).
+// - A CPU device pays per pixel and per byte, so nothing is drawn that the
+//   view does not show: the picture is the view's own pixels times the
+//   controller's scale (50 - 100 %), never above 1920 x 1080 (a larger view
+//   is fitted inside it with its aspect kept); the hand-over then scales up
+//   with filtering. The shadow target is square, one texel per picture pixel
+//   of the longer side rounded up to a multiple of 64, between 512 and 2048:
+//   the light's view is fitted to what the camera sees (CCamera), so that
+//   density keeps the shadows' edges about a pixel soft.
+// - A view with no pixels (minimised, not yet laid out) gives no size: the
+//   caller keeps the targets it has.
+//
+// CResolutionController holds one frame per 30 ms tick: it is told the
+// device's time of every frame and answers with the scale for the next one.
+// It steps down by 10 % as soon as most of the last few frames miss the budget, and
+// steps back up only when the last frames would still fit the budget with
+// room to spare at the larger size (time grows with the pixels, the square
+// of the scale), so it never swings between two sizes. After a step it waits
+// for frames drawn at the new size before it judges again.
+//
+// Threads: pure data; the frame thread owns the controller.
+#pragma once
+
+#include <cstdint>
+
+struct CRenderSizes {
+    std::int32_t m_width = 0, m_height = 0;              // picture, composite and main-pass targets
+    std::int32_t m_shadowWidth = 0, m_shadowHeight = 0;  // the shadow target
+    // Compact formats (CPU device): the character targets RGBA8 and RGBA16F,
+    // the shadow target R32F, the back buffers BGRA8 (the window's own pixel
+    // order, so that presenting is a plain copy). Otherwise the largest
+    // formats: RGBA32F character and shadow targets, RGBA8 back buffers.
+    bool m_compactFormats = false;
+    bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
+    bool operator==(const CRenderSizes&) const = default;
+};
+
+enum class DeviceKind : std::uint8_t { Hardware, Cpu };
+
+namespace render_size {
+
+constexpr std::int32_t MAX_WIDTH = 1920, MAX_HEIGHT = 1080;
+constexpr std::int32_t MAX_SHADOW_WIDTH = 3840, MAX_SHADOW_HEIGHT = 2160;
+constexpr std::int32_t CPU_SHADOW_MIN = 512, CPU_SHADOW_MAX = 2048;
+constexpr int MIN_SCALE = 50, MAX_SCALE = 100, SCALE_STEP = 10;
+
+}  // namespace render_size
+
+// The target sizes for a view of viewWidth x viewHeight pixels on a device of
+// this kind at scalePercent (clamped to 50..100; a hardware GPU ignores it).
+CRenderSizes ChooseRenderSizes(std::int32_t viewWidth, std::int32_t viewHeight, DeviceKind kind, int scalePercent);
+// The largest layout for a picture of width x height: the shadow target twice
+// as wide and high (in single precision), the largest formats.
+CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height);
+
+class CResolutionController {
+public:
+    static constexpr double BUDGET_MS = 30.0;   // one frame per logic tick
+    static constexpr double HEADROOM = 0.85;    // a step up must leave this much of the budget unused
+    static constexpr int FRAMES_TO_JUDGE = 4;   // frames at one size before a step is considered
+
+    int Scale() const { return m_scale; }
+    // The device's time of the frame just drawn, in ms; the scale for the
+    // next frame. Frames drawn at an older scale (reported after a step) are
+    // left out of the judgement.
+    int OnFrame(double deviceMs, int drawnAtScale);
+    void Reset(int scale = render_size::MAX_SCALE);
+
+private:
+    int m_scale = render_size::MAX_SCALE;
+    int m_overBudget = 0;  // frames over the budget at the current scale, less those under it
+    int m_roomToGrow = 0;  // frames in a row that would fit the next larger scale
+};

@@ -1,0 +1,123 @@
+// The render-size policy (view pixels and device kind to target sizes) and
+// the dynamic-resolution controller, as pure logic.
+#include "render/RenderSize.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct CSizeCase {
+    const char* m_name;
+    std::int32_t m_viewWidth, m_viewHeight;
+    DeviceKind m_kind;
+    int m_scale;
+    CRenderSizes m_expected;
+};
+
+TEST(RenderSizePolicy, TargetsForViewAndDevice) {
+    const CSizeCase cases[] = {
+        // A hardware GPU keeps the largest sizes, whatever the view and scale.
+        {"hardware, default view", 1363, 731, DeviceKind::Hardware, 100, {1920, 1080, 3840, 2160}},
+        {"hardware, small view, scaled", 320, 200, DeviceKind::Hardware, 50, {1920, 1080, 3840, 2160}},
+        // The CPU device draws the view's own pixels.
+        {"cpu, default view", 1363, 731, DeviceKind::Cpu, 100, {1363, 731, 1408, 1408}},
+        {"cpu, maximised", 1912, 1048, DeviceKind::Cpu, 100, {1912, 1048, 1920, 1920}},
+        {"cpu, default view at 70 %", 1363, 731, DeviceKind::Cpu, 70, {954, 512, 960, 960}},
+        {"cpu, default view at 50 %", 1363, 731, DeviceKind::Cpu, 50, {682, 366, 704, 704}},
+        // Scales outside 50..100 are held to it.
+        {"cpu, scale below the floor", 1363, 731, DeviceKind::Cpu, 10, {682, 366, 704, 704}},
+        {"cpu, scale above the ceiling", 1363, 731, DeviceKind::Cpu, 250, {1363, 731, 1408, 1408}},
+        // A view larger than 1920 x 1080 is fitted inside it, aspect kept.
+        {"cpu, 4K view", 3840, 2160, DeviceKind::Cpu, 100, {1920, 1080, 1920, 1920}},
+        {"cpu, tall view", 800, 2000, DeviceKind::Cpu, 100, {432, 1080, 1088, 1088}},
+        // The shadow target stays between 512 and 2048 texels a side.
+        {"cpu, tiny view", 100, 60, DeviceKind::Cpu, 100, {100, 60, 512, 512}},
+        {"cpu, one pixel at 50 %", 1, 1, DeviceKind::Cpu, 50, {1, 1, 512, 512}},
+        // No pixels: no size, on either device.
+        {"cpu, empty view", 0, 731, DeviceKind::Cpu, 100, {0, 0, 0, 0}},
+        {"hardware, negative view", -5, 10, DeviceKind::Hardware, 100, {0, 0, 0, 0}},
+    };
+    for (const CSizeCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        CRenderSizes got = ChooseRenderSizes(c.m_viewWidth, c.m_viewHeight, c.m_kind, c.m_scale);
+        EXPECT_EQ(got.m_width, c.m_expected.m_width);
+        EXPECT_EQ(got.m_height, c.m_expected.m_height);
+        EXPECT_EQ(got.m_shadowWidth, c.m_expected.m_shadowWidth);
+        EXPECT_EQ(got.m_shadowHeight, c.m_expected.m_shadowHeight);
+        EXPECT_EQ(got.IsEmpty(), c.m_expected.m_width == 0);
+        // Compact formats exactly where the CPU device draws something.
+        EXPECT_EQ(got.m_compactFormats, c.m_kind == DeviceKind::Cpu && c.m_expected.m_width > 0);
+    }
+}
+
+TEST(RenderSizePolicy, FullLayoutDoublesTheShadowTarget) {
+    EXPECT_EQ(FullRenderSizes(1920, 1080), (CRenderSizes{1920, 1080, 3840, 2160, false}));
+    EXPECT_EQ(FullRenderSizes(1363, 731), (CRenderSizes{1363, 731, 2726, 1462, false}));
+    EXPECT_TRUE(FullRenderSizes(0, 1080).IsEmpty());
+}
+
+// Feeds frame times (all drawn at the scale the controller last answered)
+// and gives back the scale after each.
+std::vector<int> Feed(CResolutionController& controller, const std::vector<double>& frameMs) {
+    std::vector<int> scales;
+    for (double ms : frameMs) scales.push_back(controller.OnFrame(ms, controller.Scale()));
+    return scales;
+}
+
+TEST(ResolutionController, StepsDownWhenMostFramesMissTheBudget) {
+    CResolutionController controller;
+    EXPECT_EQ(controller.Scale(), 100);
+    // Slow frames, one fast one among them: four over-budget frames net to step.
+    std::vector<int> scales = Feed(controller, {45, 45, 20, 45, 45, 45});
+    EXPECT_EQ(scales, (std::vector<int>{100, 100, 100, 100, 100, 90}));
+    // Still too slow: one step at a time, never below 50 %.
+    Feed(controller, std::vector<double>(200, 60.0));
+    EXPECT_EQ(controller.Scale(), 50);
+}
+
+TEST(ResolutionController, StepsUpOnlyWithRoomToSpareAtTheLargerSize) {
+    CResolutionController controller;
+    controller.Reset(70);
+    // 20 ms at 70 % would be 20 x (80/70)^2 = 26.1 ms at 80 %: above 85 % of
+    // the budget (25.5 ms), so the scale holds however long it lasts.
+    Feed(controller, std::vector<double>(50, 20.0));
+    EXPECT_EQ(controller.Scale(), 70);
+    // 18 ms would be 23.5 ms at 80 %: it grows, after eight such frames.
+    std::vector<int> scales = Feed(controller, std::vector<double>(8, 18.0));
+    EXPECT_EQ(scales.front(), 70);
+    EXPECT_EQ(scales.back(), 80);
+    // A single frame without room starts the count again.
+    controller.Reset(70);
+    Feed(controller, {18, 18, 18, 18, 18, 18, 18, 29, 18});
+    EXPECT_EQ(controller.Scale(), 70);
+}
+
+TEST(ResolutionController, DoesNotSwingBetweenTwoSizes) {
+    // A scene that costs 33 ms at 100 % (time with the square of the scale):
+    // the controller settles and stays.
+    CResolutionController controller;
+    std::vector<int> history;
+    for (int frame = 0; frame < 400; ++frame) {
+        double scale = controller.Scale() / 100.0;
+        history.push_back(controller.OnFrame(33.0 * scale * scale, controller.Scale()));
+    }
+    EXPECT_EQ(controller.Scale(), 90);
+    int changes = 0;
+    for (std::size_t i = 1; i < history.size(); ++i) changes += history[i] != history[i - 1];
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(ResolutionController, IgnoresFramesDrawnAtAnOlderScaleOrUnmeasured) {
+    CResolutionController controller;
+    Feed(controller, {45, 45, 45, 45});
+    ASSERT_EQ(controller.Scale(), 90);
+    // Frames still in flight from 100 % report late: they change nothing.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(controller.OnFrame(80.0, 100), 90);
+    // Neither do frames the device could not time.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(controller.OnFrame(-1.0, 90), 90);
+    EXPECT_EQ(controller.OnFrame(40.0, 90), 90);
+}
+
+}  // namespace
