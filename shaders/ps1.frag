@@ -5,6 +5,12 @@
 #include "common.glsl"
 #include "lighting.glsl"
 
+// CUTOUTS: the material's texture has texels below half alpha, which are
+// left out. Without them the pipeline leaves the test out, and the device
+// may then test and write depth before shading (much cheaper on a CPU
+// device). (Constant 1 is the vertex side's SKINNED.)
+layout(constant_id = 0) const bool CUTOUTS = true;
+
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
 layout(location = 2) in vec2 v_uv;
@@ -20,7 +26,7 @@ layout(location = 0) out vec4 o_color;
 void main() {
     vec4 albedo = Albedo(v_uv, v_color);
     // Cut-out texels (leaves, fence gaps) are left out rather than blended.
-    if (albedo.a < 0.5) discard;
+    if (CUTOUTS && albedo.a < 0.5) discard;
     vec3 n = normalize(v_normal);
     vec3 toLight = normalize(g_lights[0].xyz - v_world);
     vec3 viewNormal = normalize(v_viewNormal);

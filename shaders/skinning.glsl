@@ -4,6 +4,11 @@
 // names a palette entry, and whose weight is above 1e-7, adds weight x
 // (position x bone matrix). When no pair counts, the vertex stays unskinned.
 // Normals follow the same pairs as directions (w = 0), for lighting.
+//
+// SKINNED: false for objects whose palette has no entry a pair can name
+// (fewer than two: entry 0 never counts), where no pair can count; the
+// pipeline then leaves the pairs out, which spares a CPU device their work.
+layout(constant_id = 1) const bool SKINNED = true;
 
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -36,14 +41,16 @@ void SkinnedWorld(out vec4 worldPosition, out vec3 worldNormal) {
     float paletteCount = min(g_objectParam.w, float(MAX_PALETTE_BONES));
     vec4 sumPosition = vec4(0.0), sumNormal = vec4(0.0);
     bool skinned = false;
-    AddPair(a_bone0, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone1, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone2, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone3, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone4, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone5, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone6, position, normal, paletteCount, sumPosition, sumNormal, skinned);
-    AddPair(a_bone7, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+    if (SKINNED) {
+        AddPair(a_bone0, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone1, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone2, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone3, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone4, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone5, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone6, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+        AddPair(a_bone7, position, normal, paletteCount, sumPosition, sumNormal, skinned);
+    }
     if (skinned) {
         position = sumPosition;
         normal = sumNormal;

@@ -5,7 +5,8 @@
 // ground plane with shadows; and the game itself, built by the scene script
 // from the generated content of the run directory and posed by a few logic
 // ticks, seen from the start position and from mid-field. The game scene runs
-// at the default view of a 1920 x 1080 screen (1363 x 731) and maximised
+// at the default view of a 1920 x 1080 screen (1363 x 731), at half of it
+// (682 x 366, the render size at the controller's floor) and maximised
 // (1912 x 1048), in three layouts of the targets:
 // - design: the largest layout whatever the view (picture 1920 x 1080, shadow
 //   and depth 3840 x 2160, float targets), as the view had it before the
@@ -203,6 +204,7 @@ void GameViews(benchmark::internal::Benchmark* bench) {
         ->Args({1363, 731, 1})
         ->Args({1912, 1048, 0})
         ->Args({1912, 1048, 1})
+        ->Args({682, 366, 0})  // the default view at the controller's floor (50 %)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0)
         ->UseRealTime();

@@ -23,9 +23,9 @@ void CDescriptorAllocator::SetBuffer(std::uint64_t slot, const platform::gpu::CB
     m_descriptors[slot] = CDescriptor{&buffer, offset, size, nullptr};
 }
 
-void CDescriptorAllocator::SetImage(std::uint64_t slot, const platform::gpu::CImage& image) {
+void CDescriptorAllocator::SetImage(std::uint64_t slot, const platform::gpu::CImage& image, bool cutouts) {
     if (!IsUsed(slot)) return;
-    m_descriptors[slot] = CDescriptor{nullptr, 0, 0, &image};
+    m_descriptors[slot] = CDescriptor{nullptr, 0, 0, &image, cutouts};
 }
 
 const CDescriptor& CDescriptorAllocator::Get(std::uint64_t slot) const {

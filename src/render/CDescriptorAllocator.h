@@ -29,6 +29,8 @@ struct CDescriptor {
     const platform::gpu::CBuffer* m_buffer = nullptr;
     std::size_t m_offset = 0, m_size = 0;
     const platform::gpu::CImage* m_image = nullptr;
+    // The image has texels below half alpha, which the passes cut out.
+    bool m_cutouts = false;
 };
 
 class CDescriptorAllocator {
@@ -44,7 +46,7 @@ public:
     bool IsUsed(std::uint64_t slot) const { return slot < HEAP_SLOTS && m_used[slot] != 0; }
 
     void SetBuffer(std::uint64_t slot, const platform::gpu::CBuffer& buffer, std::size_t offset, std::size_t size);
-    void SetImage(std::uint64_t slot, const platform::gpu::CImage& image);
+    void SetImage(std::uint64_t slot, const platform::gpu::CImage& image, bool cutouts = false);
     // What the slot holds; an empty descriptor for a free or unknown slot.
     const CDescriptor& Get(std::uint64_t slot) const;
 

@@ -43,6 +43,23 @@ void DescribeVertices(VertexKind kind, gpu::CPipelineDesc& desc) {
     desc.m_vertexStride = offset;
 }
 
+// Whether any texel of BGRA8 pixels is below half alpha: the passes cut
+// those out, which costs them the early depth test.
+bool HasCutouts(std::span<const std::uint8_t> pixels) {
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        if (pixels[i] < 128) return true;
+    return false;
+}
+
+// The pipelines that draw models get variants without the cut-out test (for
+// materials that have no texel below half alpha, most of them: the device
+// can then test depth before shading) and without skinning (for objects
+// without bones): specialised constants 0 (CUTOUTS) and 1 (SKINNED).
+bool HasDrawVariants(CRenderer::Pipeline pipeline) {
+    using Pipeline = CRenderer::Pipeline;
+    return pipeline == Pipeline::Scenery || pipeline == Pipeline::Shadow || pipeline == Pipeline::Characters;
+}
+
 struct CPipelineRow {
     VertexKind m_vertices;
     std::uint32_t m_targets;
@@ -99,6 +116,7 @@ CRenderer::~CRenderer() {
     if (m_device) m_device->WaitIdle();
     // GPU objects go before the device that made them.
     m_pipelines = {};
+    m_drawVariants = {};
     m_compositeVariants = {};
     m_commandList.reset();
     m_warmUpVertices.reset();
@@ -260,6 +278,14 @@ void CRenderer::LoadShadersAndPipelines() {
         desc.m_blend = row.m_blend;
         // A missing or corrupt file leaves this pipeline out; its draws are skipped.
         m_pipelines[k] = m_device->CreatePipeline(desc);
+        if (HasDrawVariants(pipeline) && m_pipelines[k]) {
+            desc.m_constantCount = 2;
+            for (std::uint32_t variant = 0; variant < DRAW_VARIANTS - 1; ++variant) {
+                desc.m_constants = {variant & CUTOUTS_VARIANT, (variant & SKINNED_VARIANT) ? 1u : 0u};
+                m_drawVariants[k][variant] = m_device->CreatePipeline(desc);
+            }
+            desc.m_constantCount = 0;
+        }
         if (pipeline == Pipeline::Composite && m_pipelines[k]) {
             desc.m_constantCount = 2;
             for (std::uint32_t variant = 0; variant < m_compositeVariants.size(); ++variant) {
@@ -298,7 +324,7 @@ CGpuTexture CRenderer::CreateTexture(std::uint32_t width, std::uint32_t height, 
     auto texture = m_device->CreateTexture(width, height, gpu::Format::BGRA8);
     std::uint64_t slot = 0;
     if (!texture || !texture->Write(pixels) || !m_descriptors->Allocate(&slot)) return {};
-    m_descriptors->SetImage(slot, *texture);
+    m_descriptors->SetImage(slot, *texture, HasCutouts(pixels));
     return CGpuTexture(std::move(texture), CSlotLease(m_descriptors.get(), slot));
 }
 
@@ -342,12 +368,17 @@ std::uint8_t* CRenderer::BindConstants(ConstantRegister reg, std::size_t size) {
 }
 
 void CRenderer::BindTexture(TextureRegister reg, std::uint64_t slot) {
-    if (m_inFrame) BindSlotTexture(reg, slot);
+    if (!m_inFrame) return;
+    BindSlotTexture(reg, slot);
+    if (reg == TextureRegister::Material) m_materialCutouts = m_descriptors->Get(slot).m_cutouts;
 }
 
 void CRenderer::BindPlainTexture(TextureRegister reg) {
     if (m_inFrame && m_plainTexture) m_commandList->SetTexture(static_cast<int>(reg), *m_plainTexture);
+    if (reg == TextureRegister::Material) m_materialCutouts = false;
 }
+
+void CRenderer::SetSkinned(bool skinned) { m_drawSkinned = skinned; }
 
 void CRenderer::SetVertexBuffer(const gpu::CBuffer& vertices) {
     if (CanDraw()) m_commandList->SetVertexBuffer(vertices);
@@ -356,6 +387,7 @@ void CRenderer::SetVertexBuffer(const gpu::CBuffer& vertices) {
 void CRenderer::DrawIndexed(const gpu::CBuffer& indices) {
     auto count = static_cast<std::uint32_t>(indices.Size() / sizeof(std::uint32_t));
     if (!CanDraw() || count == 0) return;
+    BindDrawVariant();
     m_commandList->SetIndexBuffer(indices);
     m_commandList->DrawIndexed(count);
     switch (m_pass) {

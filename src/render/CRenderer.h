@@ -194,6 +194,11 @@ public:
     void BindTexture(TextureRegister reg, std::uint64_t slot);
     void BindPlainTexture(TextureRegister reg);
     void SetVertexBuffer(const platform::gpu::CBuffer& vertices);
+    // Whether the next draws' vertices may go through the bone palette:
+    // false for an object whose palette has fewer than two entries (entry 0
+    // never counts), which no vertex can then name; the draws then take a
+    // pipeline without skinning, with the same result. True by default.
+    void SetSkinned(bool skinned);
     // Draws every index of the buffer with the bound vertex buffer.
     void DrawIndexed(const platform::gpu::CBuffer& indices);
 
@@ -210,6 +215,7 @@ private:
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
     const platform::gpu::CPipeline* PipelineObject(Pipeline pipeline) const;
     void BindPipeline(Pipeline pipeline);
+    void BindDrawVariant();
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
@@ -248,6 +254,12 @@ private:
     std::unique_ptr<platform::gpu::CBuffer> m_quadBuffer;
     std::array<std::vector<std::uint32_t>, PIPELINE_COUNT> m_vertexShaders, m_pixelShaders;
     std::array<std::unique_ptr<platform::gpu::CPipeline>, PIPELINE_COUNT> m_pipelines;  // pipeline k+1 at k
+    // Variants of the scenery, shadow and character pipelines, by the bits
+    // below: with the cut-out test (a material texture with texels below half
+    // alpha), with skinning (an object with bones). Both bits set is the
+    // pipeline itself, in m_pipelines.
+    static constexpr unsigned CUTOUTS_VARIANT = 1, SKINNED_VARIANT = 2, DRAW_VARIANTS = 4;
+    std::array<std::array<std::unique_ptr<platform::gpu::CPipeline>, DRAW_VARIANTS - 1>, PIPELINE_COUNT> m_drawVariants;
     // Pipeline 2 specialised to leave out what holds only its clear value,
     // which the composite would leave without effect: the overlay always (no
     // pass draws into it) and, at index 0, the character targets of a frame
@@ -267,6 +279,10 @@ private:
     bool m_inFrame = false;
     bool m_passOpen = false;
     bool m_pipelineBound = false;
+    Pipeline m_boundPipeline = Pipeline::Scenery;  // the pass's, while m_pipelineBound
+    unsigned m_boundVariant = DRAW_VARIANTS - 1;    // which of its variants is bound
+    bool m_materialCutouts = false;                // the bound material texture has cut-outs
+    bool m_drawSkinned = true;                     // the object drawn has bones (SetSkinned)
     bool m_presentedOnce = false;
     bool m_warmingUp = false;  // the warm-up frame is submitted and not yet waited for
     bool m_targetSlotsMade = false;

@@ -12,7 +12,22 @@ namespace gpu = platform::gpu;
 void CRenderer::BindPipeline(Pipeline pipeline) {
     const gpu::CPipeline* object = PipelineObject(pipeline);
     m_pipelineBound = object != nullptr;
+    m_boundPipeline = pipeline;
+    m_boundVariant = DRAW_VARIANTS - 1;
     if (object) m_commandList->BindPipeline(*object);
+}
+
+// Before a draw: the variant of the pass's pipeline for the bound material
+// (cut-outs or none) and object (skinned or not); switched only on a change.
+// The full pipeline serves where a variant is missing.
+void CRenderer::BindDrawVariant() {
+    auto k = static_cast<std::size_t>(static_cast<int>(m_boundPipeline) - 1);
+    unsigned variant = (m_materialCutouts ? CUTOUTS_VARIANT : 0u) | (m_drawSkinned ? SKINNED_VARIANT : 0u);
+    const gpu::CPipeline* pipeline = variant < DRAW_VARIANTS - 1 ? m_drawVariants[k][variant].get() : nullptr;
+    if (!pipeline) variant = DRAW_VARIANTS - 1;
+    if (variant == m_boundVariant) return;
+    m_commandList->BindPipeline(pipeline ? *pipeline : *m_pipelines[k]);
+    m_boundVariant = variant;
 }
 
 void CRenderer::BindSlotTexture(TextureRegister reg, std::uint64_t slot) {
@@ -250,12 +265,21 @@ void CRenderer::WarmUp() {
     if (!m_warmUpVertices) m_warmUpVertices = m_device->CreateBuffer(VERTEX_BYTES, gpu::BufferUse::Vertex);
     if (!m_warmUpVertices) return;
     std::memset(m_warmUpVertices->Mapped(), 0, VERTEX_BYTES);
+    // The variants of the pass's pipeline that the game's draws take: the
+    // full one, and those without cut-outs (the plain texture has none),
+    // skinned and not.
     auto drawNothing = [&](Pipeline pipeline) {
         BindPipeline(pipeline);
         if (!m_pipelineBound) return;
         BindPlainTexture(TextureRegister::Material);
         m_commandList->SetVertexBuffer(*m_warmUpVertices);
         m_commandList->Draw(3);
+        for (bool skinned : {true, false}) {
+            SetSkinned(skinned);
+            BindDrawVariant();
+            m_commandList->Draw(3);
+        }
+        SetSkinned(true);
     };
     BeginFrame();
     if (!m_inFrame) return;

@@ -120,6 +120,7 @@ void CRenderModel::Draw(CRenderer& renderer) const {
             bones[b] = bone ? matrix::Transpose(bone->m_finalMatrix) : matrix::Identity();
         }
         renderer.SetVertexBuffer(*mesh->m_vertexBuffer);
+        renderer.SetSkinned(paletteCount > 1);
 
         for (std::size_t part = 0; part < mesh->m_indexBuffers.size(); ++part) {
             const auto& indices = mesh->m_indexBuffers[part];

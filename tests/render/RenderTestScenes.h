@@ -139,11 +139,13 @@ inline void RenderFrame(CRenderer& renderer, CCamera& cam, const std::vector<CRe
 }
 
 // Writes a 24-bit BMP of width x height whose colour comes from pixel(x, y)
-// (0xRRGGBB, y from the top). False when the file cannot be written.
-template <class TPixel> bool WriteBmp(const std::string& path, int width, int height, TPixel pixel) {
+// (0xRRGGBB, y from the top); with alpha a 32-bit one, pixel giving
+// 0xAARRGGBB. False when the file cannot be written.
+template <class TPixel> bool WriteBmp(const std::string& path, int width, int height, TPixel pixel, bool alpha = false) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    int rowBytes = (width * 3 + 3) / 4 * 4;
+    const int bytesPerPixel = alpha ? 4 : 3;
+    int rowBytes = (width * bytesPerPixel + 3) / 4 * 4;
     uint32_t dataBytes = static_cast<uint32_t>(rowBytes * height);
     uint8_t header[54] = {'B', 'M'};
     auto put32 = [&](int at, uint32_t v) {
@@ -155,16 +157,14 @@ template <class TPixel> bool WriteBmp(const std::string& path, int width, int he
     put32(18, static_cast<uint32_t>(width));
     put32(22, static_cast<uint32_t>(height));
     header[26] = 1;
-    header[28] = 24;
+    header[28] = static_cast<uint8_t>(bytesPerPixel * 8);
     put32(34, dataBytes);
     std::fwrite(header, 1, sizeof header, file);
     std::vector<uint8_t> row(static_cast<std::size_t>(rowBytes), 0);
     for (int y = height - 1; y >= 0; --y) {  // bottom row first
         for (int x = 0; x < width; ++x) {
             uint32_t c = pixel(x, y);
-            row[x * 3 + 0] = static_cast<uint8_t>(c);
-            row[x * 3 + 1] = static_cast<uint8_t>(c >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(c >> 16);
+            for (int i = 0; i < bytesPerPixel; ++i) row[x * bytesPerPixel + i] = static_cast<uint8_t>(c >> (8 * i));
         }
         std::fwrite(row.data(), 1, row.size(), file);
     }

@@ -4,6 +4,8 @@
 #include "RenderTestScenes.h"
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 
 using namespace render_test;
 
@@ -133,3 +135,39 @@ TEST_F(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
     ASSERT_TRUE(m_renderer->ReadPresented(again));
     EXPECT_EQ(std::memcmp(again.Bits(), m_picture.Bits(), 1920u * 1080u * 4u), 0);
 }
+
+// Texels below half alpha are cut out of every pass, whichever pipeline a
+// material takes: a box whose texture is cut out everywhere leaves neither
+// itself nor its shadow, as a scenery object and as a character; with the
+// texture opaque, both show.
+TEST_F(CGpuTest, CutOutTexelsLeaveNeitherTheObjectNorItsShadow) {
+    CRenderer& r = StartRenderer();
+    ASSERT_TRUE(r.HasDevice());
+    auto ground = MakeGround(10.0f, {0.6f, 0.6f, 0.6f});
+    auto groundModel = Place(r, *ground, 0, 0);
+    const float eye[3] = {-5.0f, -4.0f, 5.0f}, target[3] = {0.0f, -0.5f, 0.0f};
+    CCamera cam = MakeViewCamera(eye, target);
+    RenderFrame(r, cam, {groundModel.get()}, {});
+    platform::gdi::CBitmap groundOnly, picture;
+    ASSERT_TRUE(r.ReadPresented(groundOnly));
+    const std::string texture = (std::filesystem::temp_directory_path() / "qr_cutout_test.bmp").string();
+    struct CCase {
+        const char* m_name;
+        std::uint32_t m_texel;  // 0xAARRGGBB
+        bool m_shows;
+    } cases[] = {{"cut out", 0x10FFFFFFu, false}, {"opaque", 0xFFFFFFFFu, true}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        ASSERT_TRUE(WriteBmp(texture, 8, 8, [&](int, int) { return c.m_texel; }, true));
+        auto box = MakeBox("BOX", 0.5f, 0.5f, 0.5f, {0.9f, 0.2f, 0.2f}, texture);
+        auto hero = MakeBox("HERO", 0.3f, 0.3f, 0.6f, {0.2f, 0.3f, 0.95f}, texture, true);
+        auto boxModel = Place(r, *box, 0, 0);
+        auto heroModel = Place(r, *hero, 0.5f, -2.5f);
+        RenderFrame(r, cam, {groundModel.get(), boxModel.get()}, {heroModel.get()});
+        ASSERT_TRUE(r.ReadPresented(picture));
+        bool same = std::memcmp(picture.Bits(), groundOnly.Bits(), 1920u * 1080u * 4u) == 0;
+        EXPECT_EQ(same, !c.m_shows);
+    }
+    std::filesystem::remove(texture);
+}
+
