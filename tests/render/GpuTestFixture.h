@@ -43,6 +43,14 @@ protected:
         return *m_renderer;
     }
 
+    // The same with the targets laid out for a view of width x height on the
+    // device found, as the game's view lays them out.
+    CRenderer& StartRendererForView(std::int32_t width, std::int32_t height) {
+        m_renderer = std::make_unique<CRenderer>();
+        if (!m_renderer->InitializeForView(width, height)) ADD_FAILURE() << "no Vulkan device (lavapipe expected)";
+        return *m_renderer;
+    }
+
     std::unique_ptr<CRenderer> m_renderer;
     std::filesystem::path m_previousDir;
     std::uint32_t m_messagesBefore = 0;

@@ -1,5 +1,8 @@
 // The real passes on the device, read back: a small lit box over a ground
-// plane, a character box next to it, and what the picture must show.
+// plane, a character box next to it, and what the picture must show, in the
+// largest layout of the targets and in the one the view takes at its default
+// size (on the CPU device: the view's pixels, compact formats, the shadow
+// target fitted to what the camera sees).
 #include "GpuTestFixture.h"
 #include "RenderTestScenes.h"
 
@@ -21,17 +24,27 @@ CPixel Project(const CCamera& cam, float x, float y, float z) {
     matrix::TransformRow(point, cam.m_viewMatrix, view);
     matrix::TransformRow(view, cam.m_projMatrix, clip);
     float ndcX = clip[0] / clip[3], ndcY = clip[1] / clip[3];
-    return CPixel{static_cast<int>((ndcX * 0.5f + 0.5f) * 1920.0f), static_cast<int>((0.5f - ndcY * 0.5f) * 1080.0f)};
+    return CPixel{static_cast<int>((ndcX * 0.5f + 0.5f) * static_cast<float>(cam.m_width)),
+                  static_cast<int>((0.5f - ndcY * 0.5f) * static_cast<float>(cam.m_height))};
 }
 
 int Brightness(std::uint32_t pixel) {
     return static_cast<int>(platform::gdi::RedOf(pixel) + platform::gdi::GreenOf(pixel) + platform::gdi::BlueOf(pixel));
 }
 
-class CFramePixels : public CGpuTest {
+// The targets' layout: the largest, or the view's at a size (0: the largest).
+struct CLayout {
+    const char* m_name;
+    std::int32_t m_viewWidth, m_viewHeight;
+};
+
+void PrintTo(const CLayout& layout, std::ostream* out) { *out << layout.m_name; }
+
+class CFramePixels : public CGpuTest, public ::testing::WithParamInterface<CLayout> {
 protected:
     void RenderScene() {
-        CRenderer& r = StartRenderer();
+        const CLayout& layout = GetParam();
+        CRenderer& r = layout.m_viewWidth ? StartRendererForView(layout.m_viewWidth, layout.m_viewHeight) : StartRenderer();
         ASSERT_TRUE(r.HasDevice());
         m_ground = MakeGround(10.0f, {0.6f, 0.6f, 0.6f});
         m_box = MakeBox("BOX", 0.5f, 0.5f, 0.5f, {0.9f, 0.2f, 0.2f});
@@ -43,11 +56,15 @@ protected:
         // (-y, away from the light at (-15, 15, 15)) face of the box show.
         const float eye[3] = {-5.0f, -4.0f, 5.0f}, target[3] = {0.0f, -0.5f, 0.0f};
         m_camera = MakeViewCamera(eye, target);
+        // The camera draws at the render size, as the view sets it.
+        m_camera.m_width = r.RenderWidth();
+        m_camera.m_height = r.RenderHeight();
+        m_camera.m_aspect = static_cast<float>(r.RenderWidth()) / static_cast<float>(r.RenderHeight());
         RenderFrame(r, m_camera, {m_groundModel.get(), m_boxModel.get()}, {m_characterModel.get()});
         ASSERT_TRUE(r.ReadPresented(m_picture));
         // QR_TEST_PICTURE=file.bmp keeps the picture for a look (README).
         if (const char* keep = std::getenv("QR_TEST_PICTURE"))
-            WriteBmp(keep, 1920, 1080, [&](int x, int y) { return m_picture.Pixel(x, y) & 0xFFFFFFu; });
+            WriteBmp(keep, m_picture.Width(), m_picture.Height(), [&](int x, int y) { return m_picture.Pixel(x, y) & 0xFFFFFFu; });
     }
     void ReleaseScene() override {
         m_groundModel.reset();
@@ -56,8 +73,9 @@ protected:
     }
     std::uint32_t At(float x, float y, float z) const {
         CPixel p = Project(m_camera, x, y, z);
-        EXPECT_TRUE(p.x >= 0 && p.x < 1920 && p.y >= 0 && p.y < 1080) << "off screen: " << x << "," << y << "," << z;
-        return m_picture.Pixel(std::clamp(p.x, 0, 1919), std::clamp(p.y, 0, 1079));
+        const int width = m_picture.Width(), height = m_picture.Height();
+        EXPECT_TRUE(p.x >= 0 && p.x < width && p.y >= 0 && p.y < height) << "off screen: " << x << "," << y << "," << z;
+        return m_picture.Pixel(std::clamp(p.x, 0, width - 1), std::clamp(p.y, 0, height - 1));
     }
 
     std::unique_ptr<CModelData> m_ground, m_box, m_character;
@@ -68,7 +86,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsShadowAway) {
+TEST_P(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsShadowAway) {
     RenderScene();
     std::uint32_t litFace = At(-0.5f, 0.0f, 0.5f);     // faces -x, towards the light
     std::uint32_t unlitFace = At(0.0f, -0.5f, 0.5f);   // faces -y, away from it
@@ -99,7 +117,7 @@ TEST_F(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsSh
     }
 }
 
-TEST_F(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
+TEST_P(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
     RenderScene();
     std::uint32_t body = At(0.2f, -2.5f, 0.6f);  // the character's -x side, lit
     EXPECT_GT(platform::gdi::BlueOf(body), platform::gdi::RedOf(body) + 40) << std::hex << body;
@@ -108,7 +126,7 @@ TEST_F(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
     CPixel centre = Project(m_camera, 0.5f, -2.5f, 0.6f);
     int darkest = 255 * 3;
     bool reachedGround = false;
-    for (int x = centre.x; x < 1920 && !reachedGround; ++x) {
+    for (int x = centre.x; x < m_picture.Width() && !reachedGround; ++x) {
         std::uint32_t pixel = m_picture.Pixel(x, centre.y);
         darkest = std::min(darkest, Brightness(pixel));
         reachedGround = platform::gdi::BlueOf(pixel) < platform::gdi::RedOf(pixel) + 10 && Brightness(pixel) > 200;
@@ -117,7 +135,7 @@ TEST_F(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
     EXPECT_LT(darkest, 120) << "no ink outline between the character and the ground";
 }
 
-TEST_F(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
+TEST_P(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
     RenderScene();  // ground, box and character, with shadows
     // The same renderer, nothing drawn: every target must read as cleared
     // again, although clean targets are loaded instead of cleared.
@@ -125,16 +143,23 @@ TEST_F(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
         RenderFrame(*m_renderer, m_camera, {}, {});
         platform::gdi::CBitmap empty;
         ASSERT_TRUE(m_renderer->ReadPresented(empty));
-        for (int y = 0; y < 1080; y += 7)
-            for (int x = 0; x < 1920; x += 5)
+        for (int y = 0; y < empty.Height(); y += 7)
+            for (int x = 0; x < empty.Width(); x += 5)
                 ASSERT_EQ(empty.Pixel(x, y), 0xFFCCCCCCu) << "frame " << frame << " at " << x << "," << y;
     }
     // Drawn again, the scene comes back as it was.
     RenderFrame(*m_renderer, m_camera, {m_groundModel.get(), m_boxModel.get()}, {m_characterModel.get()});
     platform::gdi::CBitmap again;
     ASSERT_TRUE(m_renderer->ReadPresented(again));
-    EXPECT_EQ(std::memcmp(again.Bits(), m_picture.Bits(), 1920u * 1080u * 4u), 0);
+    ASSERT_EQ(again.Width(), m_picture.Width());
+    EXPECT_EQ(std::memcmp(again.Bits(), m_picture.Bits(),
+                          static_cast<std::size_t>(again.Width()) * static_cast<std::size_t>(again.Height()) * 4u),
+              0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CFramePixels,
+                         ::testing::Values(CLayout{"Largest", 0, 0}, CLayout{"DefaultView", 1363, 731}),
+                         [](const ::testing::TestParamInfo<CLayout>& info) { return std::string(info.param.m_name); });
 
 // Texels below half alpha are cut out of every pass, whichever pipeline a
 // material takes: a box whose texture is cut out everywhere leaves neither
