@@ -12,7 +12,7 @@ layout(std140, set = 0, binding = 0) uniform FrameBlock {
     vec4 g_params[16];   // [0] = (1, 1, 1, 0.5)
     vec4 g_lights[16];   // [0].xyz = the light position
     vec4 g_reserved;
-    vec4 g_screen;       // render width, height
+    vec4 g_screen;       // render width, height, outline weight (0 reads as 1)
 };
 
 layout(std140, set = 0, binding = 1) uniform MaterialBlock {

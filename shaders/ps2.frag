@@ -38,7 +38,10 @@ void main() {
         vec4 here = texelFetch(t4, p, 0);
         vec4 right = texelFetch(t4, min(p + ivec2(1, 0), last), 0);
         vec4 below = texelFetch(t4, min(p + ivec2(0, 1), last), 0);
-        float edge = (Breaks(here, right) || Breaks(here, below)) ? 0.85 : 0.0;
+        // Lighter when the picture is drawn below the view's size and scaled
+        // up, so that the widened line keeps the weight of one view pixel.
+        float weight = g_screen.z > 0.0 ? g_screen.z : 1.0;
+        float edge = (Breaks(here, right) || Breaks(here, below)) ? 0.85 * weight : 0.0;
         color = mix(color, INK, edge);
     }
     if (HAS_OVERLAY) {

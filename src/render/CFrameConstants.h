@@ -14,6 +14,6 @@ struct CFrameConstants {
     float m_params[16][4];   // [0] = (1, 1, 1, 0.5)
     float m_lights[16][4];   // [0] = light position, 0
     float m_reserved[4];
-    float m_screen[4];       // width, height, 0, 0
+    float m_screen[4];       // width, height, outline weight (main pass; 0 reads as 1), 0
 };
 static_assert(sizeof(CFrameConstants) == 864, "the frame block is 864 bytes");

@@ -61,7 +61,10 @@ void CRenderer::RenderFrame(CCamera& camera, const CSceneDraws& scene) {
     DrawModels(scene.m_characters);
     DrawModels(scene.m_scenery);
     EndShadowPass();
-    WriteFrameBlock(MAIN_BLOCK, camera.ScenePassConstants());
+    CFrameConstants mainBlock = camera.ScenePassConstants();
+    // For the composite's ink outline; left 0 (read as 1) at full weight.
+    if (m_sizes.m_outlineWeight < 1.0f) mainBlock.m_screen[2] = m_sizes.m_outlineWeight;
+    WriteFrameBlock(MAIN_BLOCK, mainBlock);
     BindShadowWindow(camera.m_shadowWindow);
     BeginSceneryPass();
     DrawModels(scene.m_scenery);

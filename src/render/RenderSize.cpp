@@ -30,6 +30,7 @@ CRenderSizes ChooseRenderSizes(std::int32_t viewWidth, std::int32_t viewHeight, 
     sizes.m_height = std::min(MAX_HEIGHT, ScaleSide(viewHeight, factor));
     sizes.m_shadowWidth = sizes.m_shadowHeight = CpuShadowSide(sizes.m_width, sizes.m_height);
     sizes.m_compactFormats = true;
+    sizes.m_outlineWeight = std::clamp(static_cast<float>(sizes.m_width) / static_cast<float>(viewWidth), 0.5f, 1.0f);
     return sizes;
 }
 

@@ -9,7 +9,8 @@
 //   view does not show: the picture is the view's own pixels times the
 //   controller's scale (50 - 100 %), never above 1920 x 1080 (a larger view
 //   is fitted inside it with its aspect kept); the hand-over then scales up
-//   with filtering. The shadow target is square, one texel per picture pixel
+//   with filtering, and the outline is drawn lighter in proportion (so that
+//   it keeps the weight of one view pixel). The shadow target is square, one texel per picture pixel
 //   of the longer side rounded up to a multiple of 64, between 512 and 2048:
 //   the light's view is fitted to what the camera sees (CCamera), so that
 //   density keeps the shadows' edges about a pixel soft.
@@ -37,6 +38,10 @@ struct CRenderSizes {
     // order, so that presenting is a plain copy). Otherwise the largest
     // formats: RGBA32F character and shadow targets, RGBA8 back buffers.
     bool m_compactFormats = false;
+    // The ink outline's strength, 0.5..1: a picture drawn below the view's
+    // size is scaled up, which widens the one-pixel outline to 1 / scale view
+    // pixels; drawn that much lighter it keeps the weight of one view pixel.
+    float m_outlineWeight = 1.0f;
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
     bool operator==(const CRenderSizes&) const = default;
 };

@@ -52,6 +52,26 @@ TEST(RenderSizePolicy, TargetsForViewAndDevice) {
     }
 }
 
+TEST(RenderSizePolicy, TheOutlineIsLighterByTheUpscaleOfThePicture) {
+    struct CCase {
+        const char* m_name;
+        std::int32_t m_viewWidth, m_viewHeight;
+        DeviceKind m_kind;
+        int m_scale;
+        float m_weight;
+    } cases[] = {
+        {"hardware", 1363, 731, DeviceKind::Hardware, 50, 1.0f},
+        {"cpu at 100 %", 1363, 731, DeviceKind::Cpu, 100, 1.0f},
+        {"cpu at 70 %", 1363, 731, DeviceKind::Cpu, 70, 954.0f / 1363.0f},
+        {"cpu at 50 %", 1363, 731, DeviceKind::Cpu, 50, 682.0f / 1363.0f},
+        {"cpu, 4K view fitted into 1920 x 1080 at 50 %", 3840, 2160, DeviceKind::Cpu, 50, 0.5f},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        EXPECT_FLOAT_EQ(ChooseRenderSizes(c.m_viewWidth, c.m_viewHeight, c.m_kind, c.m_scale).m_outlineWeight, c.m_weight);
+    }
+}
+
 TEST(RenderSizePolicy, FullLayoutDoublesTheShadowTarget) {
     EXPECT_EQ(FullRenderSizes(1920, 1080), (CRenderSizes{1920, 1080, 3840, 2160, false}));
     EXPECT_EQ(FullRenderSizes(1363, 731), (CRenderSizes{1363, 731, 2726, 1462, false}));
