@@ -14,8 +14,9 @@
 // - view: as the view lays them out now for this view on this device, at
 //   100 % render scale;
 // - controlled: the same with the dynamic-resolution controller moving the
-//   render scale after every frame, as the view does on a CPU device; the
-//   scale counter is the mean scale drawn at.
+//   render scale after every frame, as the view does on a CPU device, after
+//   48 untimed frames in which it settles; the scale counter is the mean
+//   scale drawn at.
 //
 // Time per frame is the benchmark's own; the counters split it: GPU time of
 // the shadow pass, the main pass, the composite and the copy to host memory
@@ -143,6 +144,21 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
     platform::gdi::CBitmap picture;
     CResolutionController controller;
     double shadow = 0, main = 0, composite = 0, readback = 0, handOver = 0, scaleSum = 0;
+    // The controller first settles (it moves 10 % per few frames), so that
+    // the figures are those of the scale it holds, not of its way there.
+    auto followController = [&](const CRenderer::CFrameTimings& t, int drawnAt) {
+        int scale = controller.OnFrame(t.m_shadow + t.m_main + t.m_composite + t.m_readback, drawnAt);
+        if (scene.m_renderer->SetRenderSizes(ChooseRenderSizes(width, height, scene.m_renderer->Kind(), scale))) {
+            cam.m_width = scene.m_renderer->RenderWidth();
+            cam.m_height = scene.m_renderer->RenderHeight();
+        }
+    };
+    for (int frame = 0; layout == Layout::Controlled && frame < 48; ++frame) {
+        int drawnAt = controller.Scale();
+        render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
+        CRenderer::CFrameTimings t{};
+        if (scene.m_renderer->LastFrameTimings(&t)) followController(t, drawnAt);
+    }
     double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         int drawnAt = controller.Scale();
@@ -158,14 +174,7 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
             main += t.m_main;
             composite += t.m_composite;
             readback += t.m_readback;
-            if (layout == Layout::Controlled) {
-                int scale = controller.OnFrame(t.m_shadow + t.m_main + t.m_composite + t.m_readback, drawnAt);
-                CRenderSizes sizes = ChooseRenderSizes(width, height, scene.m_renderer->Kind(), scale);
-                if (scene.m_renderer->SetRenderSizes(sizes)) {
-                    cam.m_width = scene.m_renderer->RenderWidth();
-                    cam.m_height = scene.m_renderer->RenderHeight();
-                }
-            }
+            if (layout == Layout::Controlled) followController(t, drawnAt);
         }
         state.PauseTiming();
         platform::window::PumpMessages();  // the main thread takes the picture
