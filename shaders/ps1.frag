@@ -11,43 +11,40 @@
 // device). (Constant 1 is the vertex side's SKINNED.)
 layout(constant_id = 0) const bool CUTOUTS = true;
 
-layout(location = 0) in vec3 v_world;
-layout(location = 1) in vec3 v_normal;
-layout(location = 2) in vec2 v_uv;
-layout(location = 3) in vec4 v_color;
-layout(location = 4) in float v_viewDepth;
-layout(location = 5) in vec4 v_lightClip;
-layout(location = 6) in float v_lightDepth;
-layout(location = 7) in vec3 v_viewPosition;
-layout(location = 8) in vec3 v_viewNormal;
-layout(location = 9) in vec3 v_viewLight;
+// Lit in view space, where the eye is the origin: fewer values to
+// interpolate per pixel than world and view space together.
+layout(location = 0) in vec2 v_uv;
+layout(location = 1) in vec4 v_color;
+layout(location = 2) in vec4 v_lightClip;
+layout(location = 3) in float v_lightDepth;
+layout(location = 4) in vec3 v_viewPosition;
+layout(location = 5) in vec3 v_viewNormal;
+layout(location = 6) in vec3 v_viewLight;
 layout(location = 0) out vec4 o_color;
 
 void main() {
     vec4 albedo = Albedo(v_uv, v_color);
     // Cut-out texels (leaves, fence gaps) are left out rather than blended.
     if (CUTOUTS && albedo.a < 0.5) discard;
-    vec3 n = normalize(v_normal);
-    vec3 toLight = normalize(g_lights[0].xyz - v_world);
-    vec3 viewNormal = normalize(v_viewNormal);
+    vec3 n = normalize(v_viewNormal);
+    vec3 toLight = normalize(v_viewLight - v_viewPosition);
     // Both faces are drawn: a face seen from behind is lit as its back.
-    if (!gl_FrontFacing && dot(n, toLight) < 0.0) {
-        n = -n;
-        viewNormal = -viewNormal;
-    }
+    if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
     float ndl = max(dot(n, toLight), 0.0);
     float shadow = ndl > 0.0 ? ShadowFactor(v_lightClip, v_lightDepth) : 0.0;
     // Sky light, the sun where it reaches, and a soft fill that wraps past the
-    // terminator, so that faces turned from the sun keep their shape.
+    // terminator, so that faces turned from the sun keep their shape. The sky
+    // light wants the normal's world height: its part along the world's up.
     float fill = clamp((dot(n, toLight) + 0.4) / 1.4, 0.0, 1.0) * 0.18;
-    vec3 light = AmbientLight(n) * 0.8 + vec3(1.0, 0.96, 0.88) * (0.8 * ndl * shadow + fill);
+    vec3 worldUp = (vec4(0.0, 0.0, 1.0, 0.0) * g_view).xyz;
+    vec3 light = AmbientLight(vec3(0.0, 0.0, dot(n, worldUp))) * 0.8 + vec3(1.0, 0.96, 0.88) * (0.8 * ndl * shadow + fill);
     vec3 color = albedo.rgb * light;
     // A small highlight (Blinn, exponent 24 by repeated squaring).
-    vec3 halfway = normalize(normalize(v_viewLight - v_viewPosition) - normalize(v_viewPosition));
-    float h = max(dot(halfway, viewNormal), 0.0);
+    vec3 halfway = normalize(toLight - normalize(v_viewPosition));
+    float h = max(dot(halfway, n), 0.0);
     float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4;
     float highlight = h8 * h8 * h8;
     color += g_specular.rgb * highlight * shadow * 0.4;
-    float haze = smoothstep(22.0, 50.0, v_viewDepth);
+    float haze = smoothstep(22.0, 50.0, v_viewPosition.z);
     o_color = vec4(mix(color, SKY_COLOR, haze * 0.85), 1.0);
 }

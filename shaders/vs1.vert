@@ -5,16 +5,13 @@
 #include "skinning.glsl"
 #include "shadowcoords.glsl"
 
-layout(location = 0) out vec3 v_world;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec2 v_uv;
-layout(location = 3) out vec4 v_color;
-layout(location = 4) out float v_viewDepth;
-layout(location = 5) out vec4 v_lightClip;
-layout(location = 6) out float v_lightDepth;
-layout(location = 7) out vec3 v_viewPosition;
-layout(location = 8) out vec3 v_viewNormal;
-layout(location = 9) out vec3 v_viewLight;
+layout(location = 0) out vec2 v_uv;
+layout(location = 1) out vec4 v_color;
+layout(location = 2) out vec4 v_lightClip;
+layout(location = 3) out float v_lightDepth;
+layout(location = 4) out vec3 v_viewPosition;
+layout(location = 5) out vec3 v_viewNormal;
+layout(location = 6) out vec3 v_viewLight;
 
 void main() {
     vec4 world;
@@ -22,13 +19,10 @@ void main() {
     SkinnedWorld(world, normal);
     vec4 view = world * g_view;
     gl_Position = view * g_proj;
-    v_world = world.xyz;
-    v_normal = normal;
     v_uv = a_texcoord;
     v_color = a_color;
-    v_viewDepth = view.z;
     ShadowCoordinates(world.xyz, normal, v_lightClip, v_lightDepth);
-    // View space for the highlight, where the eye is the origin.
+    // View space for the lighting, where the eye is the origin.
     v_viewPosition = view.xyz;
     v_viewNormal = (vec4(normal, 0.0) * g_view).xyz;
     v_viewLight = (vec4(g_lights[0].xyz, 1.0) * g_view).xyz;
