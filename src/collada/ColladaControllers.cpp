@@ -124,6 +124,7 @@ std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, 
     ReservePaletteOrigin(model, document);
     std::vector<int64_t> positions;
     positions.reserve(joints.m_names.size());
+    MakeRoom(document, model.m_bones, static_cast<int64_t>(joints.m_names.size()));
     for (size_t k = 0; k < joints.m_names.size(); ++k) {
         CText name;
         AssignUtf8(name, joints.m_names[k]);
@@ -170,18 +171,30 @@ CWeightInputs ReadWeightInputs(pugi::xml_node jointInput, pugi::xml_node weightI
     return inputs;
 }
 
-// The weights rows of the document's positions, from vcount and v.
-std::vector<CBoneWeight> PositionRows(const std::vector<int32_t>& influenceCounts, const std::vector<int32_t>& v,
-                                      int64_t rows, const CWeightInputs& inputs, const std::vector<int64_t>& bonePositions,
-                                      const std::vector<float>& weights) {
-    std::vector<CBoneWeight> table(static_cast<size_t>(rows * BONE_PAIRS_PER_ROW), CBoneWeight{0, 0});
-    // v holds groups (joint, weight index), vertex after vertex; what is
+// Fills the weights rows of the vertices from vcount and v, which give them
+// per position of the document. The row of a position is made in place in
+// the row of its first vertex (`firstVertexOf`, -1 for a position no vertex
+// uses) and then copied to the other vertices of that position.
+void FillWeightRows(CGeometry& geometry, const std::vector<int32_t>& positionOfVertex, const std::vector<int32_t>& influenceCounts,
+                    const std::vector<int32_t>& v, int64_t positions, const CWeightInputs& inputs,
+                    const std::vector<int64_t>& bonePositions, const std::vector<float>& weights) {
+    const int64_t vertices = geometry.m_weightCount;
+    std::vector<int32_t> firstVertexOf(static_cast<size_t>(positions), -1);
+    for (int64_t vertex = 0; vertex < vertices; ++vertex) {
+        int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
+        if (position >= 0 && position < positions && firstVertexOf[static_cast<size_t>(position)] < 0)
+            firstVertexOf[static_cast<size_t>(position)] = static_cast<int32_t>(vertex);
+    }
+    // v holds groups (joint, weight index), position after position; what is
     // missing or points outside its source is skipped.
+    CBoneWeight unused[BONE_PAIRS_PER_ROW];
     size_t p = 0;
     const size_t group = static_cast<size_t>(inputs.m_groupSize);
-    for (int64_t vertex = 0; vertex < rows && p + group <= v.size(); ++vertex) {
-        CBoneWeight* row = table.data() + vertex * BONE_PAIRS_PER_ROW;
-        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(vertex)] && p + group <= v.size(); ++i, p += group) {
+    for (int64_t position = 0; position < positions && p + group <= v.size(); ++position) {
+        const int32_t first = firstVertexOf[static_cast<size_t>(position)];
+        CBoneWeight* row = first >= 0 ? geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW : unused;
+        std::fill_n(row, BONE_PAIRS_PER_ROW, CBoneWeight{0, 0});
+        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(position)] && p + group <= v.size(); ++i, p += group) {
             int32_t joint = v[p + static_cast<size_t>(inputs.m_jointOffset)];
             int32_t weightIndex = v[p + static_cast<size_t>(inputs.m_weightOffset)];
             if (joint < 0 || static_cast<size_t>(joint) >= bonePositions.size()) continue;
@@ -191,7 +204,14 @@ std::vector<CBoneWeight> PositionRows(const std::vector<int32_t>& influenceCount
         }
         Renormalise(row);
     }
-    return table;
+    for (int64_t vertex = 0; vertex < vertices; ++vertex) {
+        int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
+        if (position < 0 || position >= positions) continue;
+        const int32_t first = firstVertexOf[static_cast<size_t>(position)];
+        if (first != vertex)
+            std::copy_n(geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
+                        geometry.m_weights + vertex * BONE_PAIRS_PER_ROW);
+    }
 }
 
 void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin, CControllerLists& lists) {
@@ -243,15 +263,9 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
     if (weightSource < 0) throw CColladaStop("the skin's WEIGHT input names no source of the skin");
 
     const int64_t described = std::min<int64_t>(rowCount, static_cast<int64_t>(influenceCounts.size()));
-    document.Charge(described * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
-    std::vector<CBoneWeight> byPosition = PositionRows(influenceCounts, v, described, inputs, bonePositions,
-                                                       lists.m_floatLists[static_cast<size_t>(weightSource)]);
-    for (int64_t vertex = 0; vertex < rows; ++vertex) {
-        int64_t position = info.m_positionOfVertex[static_cast<size_t>(vertex)];
-        if (position < 0 || position >= described) continue;
-        std::copy_n(byPosition.data() + position * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
-                    geometry->m_weights + vertex * BONE_PAIRS_PER_ROW);
-    }
+    document.Charge(described * int64_t{sizeof(int32_t)});
+    FillWeightRows(*geometry, info.m_positionOfVertex, influenceCounts, v, described, inputs, bonePositions,
+                   lists.m_floatLists[static_cast<size_t>(weightSource)]);
 }
 
 }  // namespace

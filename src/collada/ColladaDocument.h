@@ -31,6 +31,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,7 +72,7 @@ private:
     std::vector<std::string> m_notices;
     std::vector<float> m_floatScratch;
     std::vector<int32_t> m_intScratch;
-    std::vector<char> m_buffer;  // the file; the document's texts live in it
+    std::unique_ptr<char[]> m_buffer;  // the file; the document's texts live in it
     pugi::xml_document m_document;
     int64_t m_budget = 0;
 };

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,53 @@ TEST(ColladaNumberLists, RandomDecimalsReadExactly) {
         ASSERT_EQ(std::bit_cast<uint32_t>(floats.at(0)),
                   std::bit_cast<uint32_t>(static_cast<float>(numbers::ParseFloat(text))))
             << text;
+    }
+}
+
+// Long lists go 64 bytes at a time and read most numbers eight bytes at a
+// time: every token, wherever it falls (across a block's edge, near the end of
+// the text, after any run of white space), still reads as on its own, and a
+// limit stops the list at the same number.
+TEST(ColladaNumberLists, LongListsReadEveryTokenAsOnItsOwn) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    const char* const SEPARATORS[] = {" ", "  ", "\n", "\t", "\r\n", " \v\f ", "                  "};
+    std::vector<std::string> tokens;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        char number[40];
+        switch (random() % 4) {
+            case 0: std::snprintf(number, sizeof number, "%s", TOKENS[random() % std::size(TOKENS)]); break;
+            case 1: std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(random() % 100000000)); break;
+            default: std::snprintf(number, sizeof number, "%.*f", static_cast<int>(random() % 9), value(random)); break;
+        }
+        tokens.push_back(number);
+        text += SEPARATORS[random() % std::size(SEPARATORS)];
+        text += number;
+    }
+    for (size_t cut : {text.size(), text.size() - 1, text.size() - 7, text.size() - 15}) {
+        std::string_view list(text.data(), cut);
+        std::vector<float> floats;
+        std::vector<int32_t> ints;
+        collada::ParseFloatList(list, INT64_MAX, floats);
+        collada::ParseIntList(list, INT64_MAX, ints);
+        // A cut can shorten the last token: compare with the tokens of the cut text.
+        std::vector<std::string_view> expected;
+        collada::SplitNames(list, INT64_MAX, expected);
+        ASSERT_EQ(floats.size(), expected.size());
+        ASSERT_EQ(ints.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            std::string token(expected[i]);
+            float single = static_cast<float>(numbers::ParseFloat(token));
+            if (std::isnan(single)) EXPECT_TRUE(std::isnan(floats[i])) << token;
+            else EXPECT_EQ(std::bit_cast<uint32_t>(floats[i]), std::bit_cast<uint32_t>(single)) << token;
+            EXPECT_EQ(ints[i], numbers::ParseInt(token)) << token;
+        }
+    }
+    for (int64_t limit : {1, 7, 8, 9, 63, 64, 65, 1000}) {
+        std::vector<int32_t> ints;
+        collada::ParseIntList(text, limit, ints);
+        EXPECT_EQ(static_cast<int64_t>(ints.size()), limit);
     }
 }
 
