@@ -101,7 +101,7 @@ const CJointList& SkinJoints(const CControllerLists& lists, std::string_view wei
 void InsertInfluence(CBoneWeight* row, float bone, float weight) {
     for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) {
         if (!(weight > row[slot].m_weight + WEIGHT_MARGIN)) continue;
-        std::move_backward(row + slot, row + BONE_PAIRS_PER_ROW - 1, row + BONE_PAIRS_PER_ROW);
+        for (int later = BONE_PAIRS_PER_ROW - 1; later > slot; --later) row[later] = row[later - 1];
         row[slot] = CBoneWeight{bone, weight};
         return;
     }
@@ -186,14 +186,16 @@ void FillWeightRows(CGeometry& geometry, const std::vector<int32_t>& positionOfV
             firstVertexOf[static_cast<size_t>(position)] = static_cast<int32_t>(vertex);
     }
     // v holds groups (joint, weight index), position after position; what is
-    // missing or points outside its source is skipped.
-    CBoneWeight unused[BONE_PAIRS_PER_ROW];
+    // missing or points outside its source is skipped. Each row is made in a
+    // local one and stored whole: the vertices' rows lie in any order.
+    constexpr int64_t PREFETCH_DISTANCE = 8;  // positions ahead
     size_t p = 0;
     const size_t group = static_cast<size_t>(inputs.m_groupSize);
     for (int64_t position = 0; position < positions && p + group <= v.size(); ++position) {
-        const int32_t first = firstVertexOf[static_cast<size_t>(position)];
-        CBoneWeight* row = first >= 0 ? geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW : unused;
-        std::fill_n(row, BONE_PAIRS_PER_ROW, CBoneWeight{0, 0});
+        if (position + PREFETCH_DISTANCE < positions)
+            if (int32_t ahead = firstVertexOf[static_cast<size_t>(position + PREFETCH_DISTANCE)]; ahead >= 0)
+                __builtin_prefetch(geometry.m_weights + int64_t{ahead} * BONE_PAIRS_PER_ROW, 1);
+        CBoneWeight row[BONE_PAIRS_PER_ROW] = {};
         for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(position)] && p + group <= v.size(); ++i, p += group) {
             int32_t joint = v[p + static_cast<size_t>(inputs.m_jointOffset)];
             int32_t weightIndex = v[p + static_cast<size_t>(inputs.m_weightOffset)];
@@ -203,6 +205,8 @@ void FillWeightRows(CGeometry& geometry, const std::vector<int32_t>& positionOfV
                             weights[static_cast<size_t>(weightIndex)]);
         }
         Renormalise(row);
+        if (const int32_t first = firstVertexOf[static_cast<size_t>(position)]; first >= 0)
+            std::copy_n(row, BONE_PAIRS_PER_ROW, geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW);
     }
     for (int64_t vertex = 0; vertex < vertices; ++vertex) {
         int64_t position = positionOfVertex[static_cast<size_t>(vertex)];

@@ -253,14 +253,14 @@ void CGeometryReader::ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kin
 
 // The tuple `index` of a source, `width` floats: missing components are 0
 // (a colour's alpha 1), a missing tuple all 0.
-void CopyTuple(const std::vector<CSource>& sources, int32_t source, int32_t index, int width, float* out) {
-    std::fill(out, out + width, 0.0f);
-    if (width == 4) out[3] = 1.0f;
+template <int WIDTH> void CopyTuple(const std::vector<CSource>& sources, int32_t source, int32_t index, float* out) {
+    for (int i = 0; i < WIDTH; ++i) out[i] = i == 3 ? 1.0f : 0.0f;
     if (source < 0) return;
     const CSource& from = sources[static_cast<size_t>(source)];
     if (index < 0 || index >= from.TupleCount()) return;
     const float* tuple = from.m_values.data() + index * from.m_stride;
-    std::copy_n(tuple, std::min<int64_t>(width, from.m_stride), out);
+    for (int i = 0; i < WIDTH; ++i)  // a fixed count: no call per tuple
+        if (i < from.m_stride) out[i] = tuple[i];
 }
 
 CFloatArray* NewArray(CColladaDocument& document, std::string_view id, int width, int64_t tuples) {
@@ -288,13 +288,15 @@ void CGeometryReader::BuildArrays(std::string_view verticesId) {
         attributes[a] = NewArray(m_document, m_sources[static_cast<size_t>(m_firstSourceOf[a])].m_id, ATTRIBUTE_WIDTH[a], count);
         m_geometry.m_floatArrays->AppendPointer(attributes[a]);
     }
+    static_assert(ATTRIBUTE_WIDTH[NORMAL] == 3 && ATTRIBUTE_WIDTH[TEXCOORD] == 2 && ATTRIBUTE_WIDTH[COLOR] == 4);
+    auto out = [](CFloatArray* array, int64_t v) { return reinterpret_cast<float*>(array->m_values->Get(v)); };
     for (int64_t v = 0; v < count; ++v) {
         const CVertexKey& key = m_vertices[static_cast<size_t>(v)];
-        CopyTuple(m_sources, m_positionSource, key.m_position, 3, reinterpret_cast<float*>(positions->m_values->Get(v)));
-        for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
-            if (attributes[a] != nullptr)
-                CopyTuple(m_sources, key.m_source[a], key.m_index[a], ATTRIBUTE_WIDTH[a],
-                          reinterpret_cast<float*>(attributes[a]->m_values->Get(v)));
+        CopyTuple<3>(m_sources, m_positionSource, key.m_position, out(positions, v));
+        if (attributes[NORMAL]) CopyTuple<3>(m_sources, key.m_source[NORMAL], key.m_index[NORMAL], out(attributes[NORMAL], v));
+        if (attributes[TEXCOORD])
+            CopyTuple<2>(m_sources, key.m_source[TEXCOORD], key.m_index[TEXCOORD], out(attributes[TEXCOORD], v));
+        if (attributes[COLOR]) CopyTuple<4>(m_sources, key.m_source[COLOR], key.m_index[COLOR], out(attributes[COLOR], v));
     }
     for (CPolygonData* polygons : m_polygons) {
         AssignUtf8(polygons->m_vertexSourceId, verticesId);
