@@ -193,15 +193,36 @@ inline uint64_t WhiteSpaceMask(const char* p) {
 // The number parsers read a plain decimal in one pass and take the token as
 // ended when white space (or the text's end) follows; any other token is
 // delimited first and read by the general conversion, exactly as the model
-// readers read it.
-//
-// The tokens are found 64 bytes at a time from a mask of white space, so
-// that finding the next token does not wait for the reading of this one and
-// the processor reads several numbers at once; the last bytes go token by
-// token.
+// readers read it. Two ways of walking the tokens, each where it measured
+// fastest: token by token (the decimals of float lists, whose digit loops
+// keep the processor busy while the next token is found), and by blocks
+// (index lists, below).
 template <class T, class TFast, class TGeneral>
-[[gnu::always_inline]] inline void ScanNumbers(std::string_view text, int64_t limit, TFast fast, TGeneral general,
-                                               std::vector<T>& out) {
+[[gnu::always_inline]] inline void ScanTokenByToken(std::string_view text, int64_t limit, TFast fast, TGeneral general,
+                                                    std::vector<T>& out) {
+    ReserveFor(out, text, limit);
+    const char* end = text.data() + text.size();
+    int64_t taken = 0;
+    for (const char* p = SkipWhiteSpace(text.data(), end); p < end && taken < limit; p = SkipWhiteSpace(p, end), ++taken) {
+        const char* next = p;
+        T value{};
+        if (fast(next, end, value) && (next == end || IsWhiteSpace(*next))) {
+            out.push_back(value);
+            p = next;
+            continue;
+        }
+        const char* tokenEnd = TokenEnd(p, end);
+        out.push_back(general(p, tokenEnd));
+        p = tokenEnd;
+    }
+}
+
+// By blocks: the tokens are found 64 bytes at a time from a mask of white
+// space, so that finding the next short index does not wait for the reading
+// of this one; the last bytes go token by token.
+template <class T, class TFast, class TGeneral>
+[[gnu::always_inline]] inline void ScanByBlocks(std::string_view text, int64_t limit, TFast fast, TGeneral general,
+                                                std::vector<T>& out) {
     ReserveFor(out, text, limit);
     const char* const end = text.data() + text.size();
     // Reads the token at p; the end of the token it found.
@@ -241,31 +262,6 @@ static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1
                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 static constexpr double SIGNS[] = {1.0, -1.0};
 
-// The common decimal of exported documents ("-0.123456": at most seven digits
-// before and after the point), read from two eight-byte words without a loop
-// per digit, when at least 16 bytes of text remain after the sign. The
-// digits and their count are those ParseShortDecimal finds, so the value is
-// the same; every other form is left to it.
-[[gnu::always_inline]] inline bool ParseDecimalWords(const char*& pos, const char* end, float& value) {
-    static constexpr uint64_t SCALE[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    const char* p = pos;
-    const bool negative = *p == '-';
-    p += negative;
-    if (end - p < 16) return false;
-    const uint64_t wholeWord = numbers::LoadEightBytes(p);
-    const int whole = numbers::LeadingDigitCount(wholeWord);
-    if (whole == 0 || whole == 8 || p[whole] != '.') return false;
-    const char* fractionStart = p + whole + 1;  // at most p + 8: eight more bytes are there
-    const uint64_t fractionWord = numbers::LoadEightBytes(fractionStart);
-    const int fraction = numbers::LeadingDigitCount(fractionWord);
-    if (fraction == 0 || fraction == 8) return false;
-    const uint64_t digits =
-        numbers::EightDigitValue(wholeWord, whole) * SCALE[fraction] + numbers::EightDigitValue(fractionWord, fraction);
-    value = static_cast<float>(static_cast<double>(digits) / POWERS_OF_TEN[fraction] * SIGNS[negative]);
-    pos = fractionStart + fraction;
-    return true;
-}
-
 // Plain decimals ("-0.123456", "12", ".5") by the exact rule of the model
 // readers' fast path (core/NumberScan.h): with at most 19 digits, a value
 // below 2^53 and at most 22 fraction digits, digits / 10^k is one correctly
@@ -290,11 +286,8 @@ static constexpr double SIGNS[] = {1.0, -1.0};
 }
 
 void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) {
-    ScanNumbers<float>(
-        text, limit,
-        [](const char*& p, const char* end, float& value) {
-            return ParseDecimalWords(p, end, value) || ParseShortDecimal(p, end, value);
-        },
+    ScanTokenByToken<float>(
+        text, limit, [](const char*& p, const char* end, float& value) { return ParseShortDecimal(p, end, value); },
         [](const char* p, const char* end) { return numbers::ReadFloatToken(p, end); }, out);
 }
 
@@ -326,7 +319,7 @@ void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& ou
 }
 
 void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
-    ScanNumbers<int32_t>(
+    ScanByBlocks<int32_t>(
         text, limit,
         [](const char*& p, const char* end, int32_t& value) {
             return ParseIndexWord(p, end, value) || ParseShortIndex(p, end, value);
