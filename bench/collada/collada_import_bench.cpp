@@ -21,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 
@@ -32,6 +33,7 @@
 #include <vector>
 #include <functional>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -227,10 +229,27 @@ void Report(benchmark::State& state, const CBenchDocument& file, int64_t faultsB
         benchmark::Counter(static_cast<double>(PageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
-void BareParse(benchmark::State& state, const CDocumentKind& kind) {
+// How the heap meets each run. Warm: freed memory stays with the process
+// (set up in main), so a run reuses pages that earlier runs touched, as a
+// program that keeps loading does. Cold: before each run (not timed) the heap
+// gives all free memory back, so every page a run touches is handed out by
+// the kernel afresh, as in a process that loads its first model. Without
+// either the figures would depend on when the allocator happens to trim.
+enum class CHeap { Warm, Cold };
+constexpr const char* HEAP_NAMES[] = {"warm", "cold"};
+
+void PrepareRun(benchmark::State& state, CHeap heap) {
+    if (heap != CHeap::Cold) return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+void BareParse(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
     const CBenchDocument& file = DocumentFile(kind);
     const int64_t faults = PageFaults();
     for (auto _ : state) {
+        PrepareRun(state, heap);
         std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(file.m_size));
         std::FILE* in = std::fopen(file.m_path.c_str(), "rb");
         size_t read = std::fread(buffer.get(), 1, static_cast<size_t>(file.m_size), in);
@@ -242,10 +261,11 @@ void BareParse(benchmark::State& state, const CDocumentKind& kind) {
     Report(state, file, faults);
 }
 
-void Import(benchmark::State& state, const CDocumentKind& kind) {
+void Import(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
     const CBenchDocument& file = DocumentFile(kind);
     const int64_t faults = PageFaults();
     for (auto _ : state) {
+        PrepareRun(state, heap);
         CModelData model;
         if (!collada::ImportCollada(&model, file.m_path.u16string()) || !kind.m_complete(model)) {
             state.SkipWithError("the generated document did not import completely");
@@ -256,8 +276,12 @@ void Import(benchmark::State& state, const CDocumentKind& kind) {
     Report(state, file, faults);
 }
 
-// The console report, and at the end per document the median time of every
-// repetition of both benchmarks and the ratio import / bare parse.
+std::string BenchmarkName(const char* what, const CDocumentKind& kind, CHeap heap) {
+    return std::string(what) + "/" + kind.m_name + "/" + HEAP_NAMES[static_cast<int>(heap)];
+}
+
+// The console report, and at the end per document and heap the median time
+// of every repetition of both benchmarks and the ratio import / bare parse.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -271,12 +295,15 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nImport against bare parse (median of the repetitions, ms of real time):\n");
-        std::printf("%-15s %12s %12s %8s\n", "document", "bare parse", "import", "ratio");
-        for (const CDocumentKind& kind : DOCUMENTS) {
-            double bare = Median("BM_BareParse/" + std::string(kind.m_name));
-            double import = Median("BM_ImportCollada/" + std::string(kind.m_name));
-            if (bare > 0 && import > 0) std::printf("%-15s %12.2f %12.2f %8.2f\n", kind.m_name, bare, import, import / bare);
-        }
+        std::printf("%-15s %-5s %12s %12s %8s\n", "document", "heap", "bare parse", "import", "ratio");
+        for (const CDocumentKind& kind : DOCUMENTS)
+            for (CHeap heap : {CHeap::Warm, CHeap::Cold}) {
+                double bare = Median(BenchmarkName("BM_BareParse", kind, heap));
+                double import = Median(BenchmarkName("BM_ImportCollada", kind, heap));
+                if (bare > 0 && import > 0)
+                    std::printf("%-15s %-5s %12.2f %12.2f %8.2f\n", kind.m_name, HEAP_NAMES[static_cast<int>(heap)], bare,
+                                import, import / bare);
+            }
     }
 
 private:
@@ -296,15 +323,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("BM_BareParse/<document>: the file read and parsed in place by pugixml (default options, as the importer).\n"
-                "BM_ImportCollada/<document>: the whole import of the same file, its own read and parse included.\n"
+    std::printf("BM_BareParse/<document>/<heap>: the file read and parsed in place by pugixml (default options,\n"
+                "  as the importer). BM_ImportCollada/<document>/<heap>: the whole import of the same file, its\n"
+                "  own read and parse included. Heap warm: memory freed by earlier runs is reused; cold: every\n"
+                "  page comes fresh from the kernel. faults: minor page faults per run.\n"
                 "Use --benchmark_repetitions=N for medians over N runs.\n\n");
-    for (const CDocumentKind& kind : DOCUMENTS) {
-        benchmark::RegisterBenchmark(("BM_BareParse/" + std::string(kind.m_name)).c_str(), BareParse, kind)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_ImportCollada/" + std::string(kind.m_name)).c_str(), Import, kind)
-            ->Unit(benchmark::kMillisecond);
-    }
+    // Freed memory stays with the process (warm runs); cold runs give it back explicitly.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    for (const CDocumentKind& kind : DOCUMENTS)
+        for (CHeap heap : {CHeap::Warm, CHeap::Cold}) {
+            benchmark::RegisterBenchmark(BenchmarkName("BM_BareParse", kind, heap).c_str(), BareParse, kind, heap)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(BenchmarkName("BM_ImportCollada", kind, heap).c_str(), Import, kind, heap)
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     DocumentFile(DOCUMENTS[0]);

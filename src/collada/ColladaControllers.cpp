@@ -125,6 +125,10 @@ std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, 
     std::vector<int64_t> positions;
     positions.reserve(joints.m_names.size());
     MakeRoom(document, model.m_bones, static_cast<int64_t>(joints.m_names.size()));
+    // The look-ups grow once, not step by step with the joints.
+    index.m_paletteSlots.reserve(index.m_paletteSlots.size() + joints.m_names.size());
+    if (joints.m_nodeIds) index.m_jointsByNodeId.reserve(index.m_jointsByNodeId.size() + joints.m_names.size());
+    else index.m_jointsByName.reserve(index.m_jointsByName.size() + joints.m_names.size());
     for (size_t k = 0; k < joints.m_names.size(); ++k) {
         CText name;
         AssignUtf8(name, joints.m_names[k]);
@@ -262,7 +266,8 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
     std::vector<int64_t> bonePositions = PlaceJoints(
         model, document, joints, inverseBindSource >= 0 ? &lists.m_floatLists[static_cast<size_t>(inverseBindSource)] : nullptr);
 
-    std::vector<int32_t> v;
+    // The document's list buffer: its pages are already in use from the geometries.
+    std::vector<int32_t>& v = document.EmptyIntScratch();
     ParseIntList(ElementText(RequireSingle(vertexWeights, WEIGHTS_V), scratch), INT64_MAX, v);
     if (weightSource < 0) throw CColladaStop("the skin's WEIGHT input names no source of the skin");
 

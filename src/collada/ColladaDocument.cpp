@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,6 +97,44 @@ void CColladaDocument::Notice(const std::string& text) {
     constexpr size_t MAX_NOTICES = 32;
     if (m_notices.size() < MAX_NOTICES && std::find(m_notices.begin(), m_notices.end(), text) == m_notices.end())
         m_notices.push_back(text);
+}
+
+CPath::CPath(const char* path) : m_query(path), m_text(path) {
+    std::string_view text(path);
+    if (text.empty() || text.find_first_of("[]@*:.()|=' ") != std::string_view::npos || text.find("//") != std::string_view::npos ||
+        text.front() == '/' || text.back() == '/')
+        return;
+    for (size_t start = 0; start <= text.size();) {
+        size_t slash = std::min(text.find('/', start), text.size());
+        m_steps.emplace_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+pugi::xml_node CPath::Walk(pugi::xml_node node, size_t step, std::vector<pugi::xpath_node>* all) const {
+    const char* name = m_steps[step].c_str();
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || std::strcmp(child.name(), name) != 0) continue;
+        if (step + 1 < m_steps.size()) {
+            if (pugi::xml_node found = Walk(child, step + 1, all); found && all == nullptr) return found;
+        } else if (all != nullptr) {
+            all->emplace_back(child);
+        } else {
+            return child;
+        }
+    }
+    return pugi::xml_node();
+}
+
+pugi::xpath_node_set CPath::SelectNodes(pugi::xml_node context) const {
+    if (m_steps.empty()) return m_query.evaluate_node_set(context);
+    std::vector<pugi::xpath_node> found;
+    Walk(context, 0, &found);
+    return pugi::xpath_node_set(found.data(), found.data() + found.size(), pugi::xpath_node_set::type_sorted);
+}
+
+pugi::xml_node CPath::SelectSingle(pugi::xml_node context) const {
+    return m_steps.empty() ? m_query.evaluate_node(context).node() : Walk(context, 0, nullptr);
 }
 
 std::string_view ElementText(pugi::xml_node element, std::string& scratch) {

@@ -40,7 +40,12 @@ public:
     CNodeReader(CModelData& model, CColladaDocument& document) : m_model(model), m_document(document), m_index(document.Index()) {}
 
     void IndexDocument() {
-        for (const pugi::xpath_node& node : ALL_NODES.SelectNodes(m_document.Document())) {
+        const pugi::xpath_node_set nodes = ALL_NODES.SelectNodes(m_document.Document());
+        // The look-ups grow once: about one entry per node.
+        m_index.m_nodesById.reserve(nodes.size());
+        m_index.m_bindWorlds.reserve(nodes.size());
+        m_placed.reserve(nodes.size());
+        for (const pugi::xpath_node& node : nodes) {
             std::string_view id;
             if (FindAttribute(node.node(), "id", id)) m_index.m_nodesById.emplace(id, node.node());
         }
