@@ -1,6 +1,7 @@
 // Number lists of COLLADA documents: any run of white space separates numbers,
 // and every token reads exactly as the model readers read it (so a number
-// means the same in a .dae and in the .mdl written from it).
+// means the same in a .dae and in the .mdl written from it). Also the element
+// paths the import reads documents with.
 #include "collada/ColladaDocument.h"
 #include "core/Numbers.h"
 
@@ -114,6 +115,26 @@ TEST(ColladaNumberLists, WhiteSpaceRunsSeparateAndLimitsCap) {
     std::vector<std::string_view> names;
     collada::SplitNames(" a\tb\n\nc ", 2, names);
     EXPECT_THAT(names, ElementsAre("a", "b"));
+}
+
+// Plain child paths are walked, not evaluated as XPath: they must find the
+// same elements in the same order, across interleaved, nested and foreign
+// elements and text.
+TEST(ColladaPaths, WalkedPathsSelectWhatXPathSelects) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(
+        "<r><a i='1'><b i='2'><c i='3'/>text<x><c i='no'/></x><c i='4'/></b><c i='no'/><b i='5'><c i='6'/></b></a>"
+        "<b i='7'><c i='no'/></b><a i='8'/><a i='9'><b i='10'><c i='11'/></b></a><!-- c --><A><b><c i='no'/></b></A></r>"));
+    pugi::xml_node root = document.child("r");
+    for (const char* path : {"a", "a/b", "a/b/c", "b/c", "a/x", "r/a/b/c"}) {
+        SCOPED_TRACE(path);
+        pugi::xml_node context = std::string_view(path).starts_with("r/") ? pugi::xml_node(document) : root;
+        std::vector<std::string> walked, evaluated;
+        for (const pugi::xpath_node& node : collada::CPath(path).SelectNodes(context)) walked.push_back(node.node().attribute("i").value());
+        for (const pugi::xpath_node& node : pugi::xpath_query(path).evaluate_node_set(context)) evaluated.push_back(node.node().attribute("i").value());
+        EXPECT_EQ(walked, evaluated);
+        EXPECT_EQ(collada::CPath(path).SelectSingle(context), pugi::xpath_query(path).evaluate_node(context).node());
+    }
 }
 
 }  // namespace
