@@ -101,7 +101,9 @@ const CJointList& SkinJoints(const CControllerLists& lists, std::string_view wei
 void InsertInfluence(CBoneWeight* row, float bone, float weight) {
     for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) {
         if (!(weight > row[slot].m_weight + WEIGHT_MARGIN)) continue;
-        for (int later = BONE_PAIRS_PER_ROW - 1; later > slot; --later) row[later] = row[later - 1];
+        // A fixed count with a condition: an open count becomes a library call per influence.
+        for (int later = BONE_PAIRS_PER_ROW - 1; later > 0; --later)
+            if (later > slot) row[later] = row[later - 1];
         row[slot] = CBoneWeight{bone, weight};
         return;
     }
