@@ -1,10 +1,11 @@
 // COLLADA import speed against pugixml's bare parse of the same document.
 //
 // Each document is generated once per run into a temporary file. For each,
-// BM_BareParse/<document> reads the file into a buffer and parses it in place
-// with pugixml's default options, exactly as the importer's own load does;
-// BM_ImportCollada/<document> runs the whole import of the same file (its
-// read and parse included). At the end the run prints, per document, the
+// BM_BareParse/<document>/<heap> reads the file into a buffer and parses it in
+// place with pugixml's default options, exactly as the importer's own load
+// does; BM_ImportCollada/<document>/<heap> runs the whole import of the same
+// file (its read and parse included). Each runs with a warm heap and a cold
+// one (see CHeap). At the end the run prints, per document and heap, the
 // median times of both and their ratio; the aim is an import that takes at
 // most twice the bare parse.
 //
@@ -22,16 +23,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
-#include <memory>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
-#include <functional>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -245,35 +244,43 @@ void PrepareRun(benchmark::State& state, CHeap heap) {
     state.ResumeTiming();
 }
 
-void BareParse(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
-    const CBenchDocument& file = DocumentFile(kind);
+bool ParseBare(const CBenchDocument& file) {
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(file.m_size));
+    std::FILE* in = std::fopen(file.m_path.c_str(), "rb");
+    size_t read = std::fread(buffer.get(), 1, static_cast<size_t>(file.m_size), in);
+    std::fclose(in);
+    pugi::xml_document document;
+    return document.load_buffer_inplace(buffer.get(), read);
+}
+
+bool ImportWhole(const CBenchDocument& file, const CDocumentKind& kind) {
+    CModelData model;
+    return collada::ImportCollada(&model, file.m_path.u16string()) && kind.m_complete(model);
+}
+
+// Runs `work` once per iteration; a warm heap gets one untimed run first, so
+// that the timed runs find the memory they need already handed out.
+template <class TWork> void Measure(benchmark::State& state, const CBenchDocument& file, CHeap heap, TWork work) {
+    if (heap == CHeap::Warm) work();
     const int64_t faults = PageFaults();
     for (auto _ : state) {
         PrepareRun(state, heap);
-        std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(file.m_size));
-        std::FILE* in = std::fopen(file.m_path.c_str(), "rb");
-        size_t read = std::fread(buffer.get(), 1, static_cast<size_t>(file.m_size), in);
-        std::fclose(in);
-        pugi::xml_document document;
-        pugi::xml_parse_result result = document.load_buffer_inplace(buffer.get(), read);
-        benchmark::DoNotOptimize(result.status);
+        if (!work()) {
+            state.SkipWithError("the generated document did not parse or import completely");
+            break;
+        }
     }
     Report(state, file, faults);
 }
 
+void BareParse(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
+    const CBenchDocument& file = DocumentFile(kind);
+    Measure(state, file, heap, [&] { return ParseBare(file); });
+}
+
 void Import(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
     const CBenchDocument& file = DocumentFile(kind);
-    const int64_t faults = PageFaults();
-    for (auto _ : state) {
-        PrepareRun(state, heap);
-        CModelData model;
-        if (!collada::ImportCollada(&model, file.m_path.u16string()) || !kind.m_complete(model)) {
-            state.SkipWithError("the generated document did not import completely");
-            break;
-        }
-        benchmark::DoNotOptimize(model.m_bones->m_count);
-    }
-    Report(state, file, faults);
+    Measure(state, file, heap, [&] { return ImportWhole(file, kind); });
 }
 
 std::string BenchmarkName(const char* what, const CDocumentKind& kind, CHeap heap) {
