@@ -101,9 +101,9 @@ void CColladaDocument::Notice(const std::string& text) {
 
 CPath::CPath(const char* path) : m_query(path), m_text(path) {
     std::string_view text(path);
-    if (text.empty() || text.find_first_of("[]@*:.()|=' ") != std::string_view::npos || text.find("//") != std::string_view::npos ||
-        text.front() == '/' || text.back() == '/')
-        return;
+    const bool plain = !text.empty() && text.front() != '/' && text.back() != '/' &&
+                       text.find("//") == std::string_view::npos && text.find_first_of("[]@*:.()|=' ") == std::string_view::npos;
+    if (!plain) return;  // XPath decides
     for (size_t start = 0; start <= text.size();) {
         size_t slash = std::min(text.find('/', start), text.size());
         m_steps.emplace_back(text.substr(start, slash - start));

@@ -130,8 +130,10 @@ TEST(ColladaPaths, WalkedPathsSelectWhatXPathSelects) {
         SCOPED_TRACE(path);
         pugi::xml_node context = std::string_view(path).starts_with("r/") ? pugi::xml_node(document) : root;
         std::vector<std::string> walked, evaluated;
-        for (const pugi::xpath_node& node : collada::CPath(path).SelectNodes(context)) walked.push_back(node.node().attribute("i").value());
-        for (const pugi::xpath_node& node : pugi::xpath_query(path).evaluate_node_set(context)) evaluated.push_back(node.node().attribute("i").value());
+        for (const pugi::xpath_node& node : collada::CPath(path).SelectNodes(context))
+            walked.push_back(node.node().attribute("i").value());
+        for (const pugi::xpath_node& node : pugi::xpath_query(path).evaluate_node_set(context))
+            evaluated.push_back(node.node().attribute("i").value());
         EXPECT_EQ(walked, evaluated);
         EXPECT_EQ(collada::CPath(path).SelectSingle(context), pugi::xpath_query(path).evaluate_node(context).node());
     }
