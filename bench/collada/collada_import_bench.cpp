@@ -1,24 +1,39 @@
-// COLLADA import speed on a large generated document (about 25 MB): a mesh of
-// 120,000 vertices with positions, normals and texture coordinates and
-// 240,000 triangles, a skin of 64 joints with four influences per vertex, the
-// node tree of the joints and a baked clip of 64 tracks with 120 keys each.
+// COLLADA import speed against pugixml's bare parse of the same document.
 //
-// BM_BareParse reads the file and parses it with pugixml alone, as the
-// importer does before its steps; BM_ImportCollada runs the whole import. The
-// figures are megabytes of document per second; the aim is an import that
-// takes less than twice the bare parse.
+// Each document is generated once per run into a temporary file. For each,
+// BM_BareParse/<document>/<heap> reads the file into a buffer and parses it in
+// place with pugixml's default options, exactly as the importer's own load
+// does; BM_ImportCollada/<document>/<heap> runs the whole import of the same
+// file (its read and parse included). Each runs with a warm heap and a cold
+// one (see CHeap). At the end the run prints, per document and heap, the
+// median times of both and their ratio; the aim is an import that takes at
+// most twice the bare parse.
+//
+// The documents: "skinned_mesh" (about 32 MB) is a mesh of 120,000 vertices
+// with positions, normals and texture coordinates and 240,000 triangles, a
+// skin of 64 joints with four influences per vertex, the node tree of the
+// joints and a baked clip of 64 tracks with 120 keys each; "materials_40k"
+// holds 40,000 materials with their effects and "joints_40k" a skin of 40,000
+// joints with their nodes (every id is looked up through a hash map, so those
+// imports stay linear in the number of ids).
 #include "collada/ColladaImport.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -129,62 +144,6 @@ std::string GenerateDocument() {
     return out;
 }
 
-// The generated file, written once per run and removed at exit.
-struct CBenchFile {
-    std::filesystem::path m_path;
-    int64_t m_size = 0;
-    CBenchFile()
-        : m_path(std::filesystem::temp_directory_path() / ("qr_bench_" + std::to_string(::getpid()) + ".dae")) {
-        std::string text = GenerateDocument();
-        std::ofstream(m_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-        m_size = static_cast<int64_t>(text.size());
-    }
-    ~CBenchFile() { std::filesystem::remove(m_path); }
-};
-
-const CBenchFile& BenchFile() {
-    static CBenchFile file;
-    return file;
-}
-
-void ReportSize(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * BenchFile().m_size);
-    state.counters["MB"] = static_cast<double>(BenchFile().m_size) / 1e6;
-}
-
-void BM_BareParse(benchmark::State& state) {
-    const CBenchFile& file = BenchFile();
-    for (auto _ : state) {
-        std::vector<char> buffer(static_cast<size_t>(file.m_size));
-        std::FILE* in = std::fopen(file.m_path.c_str(), "rb");
-        size_t read = std::fread(buffer.data(), 1, buffer.size(), in);
-        std::fclose(in);
-        pugi::xml_document document;
-        pugi::xml_parse_result result = document.load_buffer_inplace(buffer.data(), read);
-        benchmark::DoNotOptimize(result.status);
-    }
-    ReportSize(state);
-}
-BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
-
-void BM_ImportCollada(benchmark::State& state) {
-    const CBenchFile& file = BenchFile();
-    for (auto _ : state) {
-        CModelData model;
-        bool complete = collada::ImportCollada(&model, file.m_path.u16string());
-        if (!complete || model.m_geometries->m_count != 1 || model.m_bones->m_count != JOINT_COUNT + 1) {
-            state.SkipWithError("the generated document did not import completely");
-            break;
-        }
-        benchmark::DoNotOptimize(model.m_geometries->m_count);
-    }
-    ReportSize(state);
-}
-BENCHMARK(BM_ImportCollada)->Unit(benchmark::kMillisecond);
-
-// Documents of many ids: 40,000 materials (each with its effect), and a skin
-// of 40,000 joints with their nodes. Every id is looked up through a hash map,
-// so the import stays linear in the number of ids.
 constexpr int MANY_IDS = 40000;
 
 std::string ManyMaterials() {
@@ -217,29 +176,180 @@ std::string ManyJoints() {
            "</visual_scene></library_visual_scenes></COLLADA>";
 }
 
-void ImportManyIds(benchmark::State& state, const std::string& text, int64_t expected,
-                   CArray* CModelData::*records) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("qr_bench_ids_" + std::to_string(::getpid()) + ".dae");
-    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+// A generated document, written once per run to a temporary file and removed at exit.
+struct CBenchDocument {
+    std::filesystem::path m_path;
+    int64_t m_size = 0;
+    CBenchDocument(const char* name, const std::string& text)
+        : m_path(std::filesystem::temp_directory_path() / ("qr_bench_" + std::string(name) + "_" + std::to_string(::getpid()) + ".dae")),
+          m_size(static_cast<int64_t>(text.size())) {
+        std::ofstream(m_path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~CBenchDocument() { std::filesystem::remove(m_path); }
+};
+
+struct CDocumentKind {
+    const char* m_name;
+    std::string (*m_generate)();
+    // Whether the import read the whole document.
+    bool (*m_complete)(const CModelData& model);
+};
+
+const CDocumentKind DOCUMENTS[] = {
+    {"skinned_mesh", GenerateDocument,
+     [](const CModelData& model) { return model.m_geometries->m_count == 1 && model.m_bones->m_count == JOINT_COUNT + 1; }},
+    {"materials_40k", ManyMaterials, [](const CModelData& model) { return model.m_materials->m_count == MANY_IDS; }},
+    // and the palette's reserved origin
+    {"joints_40k", ManyJoints, [](const CModelData& model) { return model.m_bones->m_count == MANY_IDS + 1; }},
+};
+
+// All documents are written before the first benchmark runs, so that the
+// heap each one meets does not depend on which benchmarks a filter selects.
+const CBenchDocument& DocumentFile(const CDocumentKind& kind) {
+    static const std::map<std::string, std::unique_ptr<CBenchDocument>> files = [] {
+        std::map<std::string, std::unique_ptr<CBenchDocument>> made;
+        for (const CDocumentKind& each : DOCUMENTS) made[each.m_name] = std::make_unique<CBenchDocument>(each.m_name, each.m_generate());
+        return made;
+    }();
+    return *files.at(kind.m_name);
+}
+
+// Minor page faults of the process so far: memory the kernel had to hand out afresh.
+int64_t PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void Report(benchmark::State& state, const CBenchDocument& file, int64_t faultsBefore) {
+    state.SetBytesProcessed(state.iterations() * file.m_size);
+    state.counters["MB"] = static_cast<double>(file.m_size) / 1e6;
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(PageFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
+}
+
+// How the heap meets each run. Warm: freed memory stays with the process
+// (set up in main), so a run reuses pages that earlier runs touched, as a
+// program that keeps loading does. Cold: before each run (not timed) the heap
+// gives all free memory back, so every page a run touches is handed out by
+// the kernel afresh, as in a process that loads its first model. Without
+// either the figures would depend on when the allocator happens to trim.
+enum class CHeap { Warm, Cold };
+constexpr const char* HEAP_NAMES[] = {"warm", "cold"};
+
+void PrepareRun(benchmark::State& state, CHeap heap) {
+    if (heap != CHeap::Cold) return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
+bool ParseBare(const CBenchDocument& file) {
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(file.m_size));
+    std::FILE* in = std::fopen(file.m_path.c_str(), "rb");
+    size_t read = std::fread(buffer.get(), 1, static_cast<size_t>(file.m_size), in);
+    std::fclose(in);
+    pugi::xml_document document;
+    return document.load_buffer_inplace(buffer.get(), read);
+}
+
+bool ImportWhole(const CBenchDocument& file, const CDocumentKind& kind) {
+    CModelData model;
+    return collada::ImportCollada(&model, file.m_path.u16string()) && kind.m_complete(model);
+}
+
+// Runs `work` once per iteration; a warm heap gets one untimed run first, so
+// that the timed runs find the memory they need already handed out.
+template <class TWork> void Measure(benchmark::State& state, const CBenchDocument& file, CHeap heap, TWork work) {
+    if (heap == CHeap::Warm) work();
+    const int64_t faults = PageFaults();
     for (auto _ : state) {
-        CModelData model;
-        if (!collada::ImportCollada(&model, path.u16string()) || (model.*records)->m_count != expected) {
-            state.SkipWithError("the document did not import completely");
+        PrepareRun(state, heap);
+        if (!work()) {
+            state.SkipWithError("the generated document did not parse or import completely");
             break;
         }
     }
-    std::filesystem::remove(path);
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    Report(state, file, faults);
 }
 
-void BM_FortyThousandMaterials(benchmark::State& state) {
-    ImportManyIds(state, ManyMaterials(), MANY_IDS, &CModelData::m_materials);
+void BareParse(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
+    const CBenchDocument& file = DocumentFile(kind);
+    Measure(state, file, heap, [&] { return ParseBare(file); });
 }
-BENCHMARK(BM_FortyThousandMaterials)->Unit(benchmark::kMillisecond);
 
-void BM_FortyThousandJoints(benchmark::State& state) {
-    ImportManyIds(state, ManyJoints(), MANY_IDS + 1, &CModelData::m_bones);  // and the reserved origin
+void Import(benchmark::State& state, const CDocumentKind& kind, CHeap heap) {
+    const CBenchDocument& file = DocumentFile(kind);
+    Measure(state, file, heap, [&] { return ImportWhole(file, kind); });
 }
-BENCHMARK(BM_FortyThousandJoints)->Unit(benchmark::kMillisecond);
+
+std::string BenchmarkName(const char* what, const CDocumentKind& kind, CHeap heap) {
+    return std::string(what) + "/" + kind.m_name + "/" + HEAP_NAMES[static_cast<int>(heap)];
+}
+
+// The console report, and at the end per document and heap the median time
+// of every repetition of both benchmarks and the ratio import / bare parse.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Iteration) m_times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median") m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nImport against bare parse (median of the repetitions, ms of real time):\n");
+        std::printf("%-15s %-5s %12s %12s %8s\n", "document", "heap", "bare parse", "import", "ratio");
+        for (const CDocumentKind& kind : DOCUMENTS)
+            for (CHeap heap : {CHeap::Warm, CHeap::Cold}) {
+                double bare = Median(BenchmarkName("BM_BareParse", kind, heap));
+                double import = Median(BenchmarkName("BM_ImportCollada", kind, heap));
+                if (bare > 0 && import > 0)
+                    std::printf("%-15s %-5s %12.2f %12.2f %8.2f\n", kind.m_name, HEAP_NAMES[static_cast<int>(heap)], bare,
+                                import, import / bare);
+            }
+    }
+
+private:
+    // The median the library computed (--benchmark_report_aggregates_only), else that of the runs seen.
+    double Median(const std::string& name) {
+        if (auto found = m_medians.find(name); found != m_medians.end()) return found->second;
+        std::vector<double>& times = m_times[name];
+        if (times.empty()) return 0;
+        std::sort(times.begin(), times.end());
+        size_t middle = times.size() / 2;
+        return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    }
+    std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, double> m_medians;
+};
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("BM_BareParse/<document>/<heap>: the file read and parsed in place by pugixml (default options,\n"
+                "  as the importer). BM_ImportCollada/<document>/<heap>: the whole import of the same file, its\n"
+                "  own read and parse included. Heap warm: memory freed by earlier runs is reused; cold: every\n"
+                "  page comes fresh from the kernel. faults: minor page faults per run.\n"
+                "Use --benchmark_repetitions=N for medians over N runs.\n\n");
+    // Freed memory stays with the process (warm runs); cold runs give it back explicitly.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    for (const CDocumentKind& kind : DOCUMENTS)
+        for (CHeap heap : {CHeap::Warm, CHeap::Cold}) {
+            benchmark::RegisterBenchmark(BenchmarkName("BM_BareParse", kind, heap).c_str(), BareParse, kind, heap)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(BenchmarkName("BM_ImportCollada", kind, heap).c_str(), Import, kind, heap)
+                ->Unit(benchmark::kMillisecond);
+        }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    DocumentFile(DOCUMENTS[0]);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -101,7 +101,9 @@ const CJointList& SkinJoints(const CControllerLists& lists, std::string_view wei
 void InsertInfluence(CBoneWeight* row, float bone, float weight) {
     for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) {
         if (!(weight > row[slot].m_weight + WEIGHT_MARGIN)) continue;
-        std::move_backward(row + slot, row + BONE_PAIRS_PER_ROW - 1, row + BONE_PAIRS_PER_ROW);
+        // A fixed count with a condition: an open count becomes a library call per influence.
+        for (int later = BONE_PAIRS_PER_ROW - 1; later > 0; --later)
+            if (later > slot) row[later] = row[later - 1];
         row[slot] = CBoneWeight{bone, weight};
         return;
     }
@@ -124,6 +126,11 @@ std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, 
     ReservePaletteOrigin(model, document);
     std::vector<int64_t> positions;
     positions.reserve(joints.m_names.size());
+    MakeRoom(document, model.m_bones, static_cast<int64_t>(joints.m_names.size()));
+    // The look-ups grow once, not step by step with the joints.
+    index.m_paletteSlots.reserve(index.m_paletteSlots.size() + joints.m_names.size());
+    if (joints.m_nodeIds) index.m_jointsByNodeId.reserve(index.m_jointsByNodeId.size() + joints.m_names.size());
+    else index.m_jointsByName.reserve(index.m_jointsByName.size() + joints.m_names.size());
     for (size_t k = 0; k < joints.m_names.size(); ++k) {
         CText name;
         AssignUtf8(name, joints.m_names[k]);
@@ -170,18 +177,32 @@ CWeightInputs ReadWeightInputs(pugi::xml_node jointInput, pugi::xml_node weightI
     return inputs;
 }
 
-// The weights rows of the document's positions, from vcount and v.
-std::vector<CBoneWeight> PositionRows(const std::vector<int32_t>& influenceCounts, const std::vector<int32_t>& v,
-                                      int64_t rows, const CWeightInputs& inputs, const std::vector<int64_t>& bonePositions,
-                                      const std::vector<float>& weights) {
-    std::vector<CBoneWeight> table(static_cast<size_t>(rows * BONE_PAIRS_PER_ROW), CBoneWeight{0, 0});
-    // v holds groups (joint, weight index), vertex after vertex; what is
-    // missing or points outside its source is skipped.
+// Fills the weights rows of the vertices from vcount and v, which give them
+// per position of the document. The row of a position is made in place in
+// the row of its first vertex (`firstVertexOf`, -1 for a position no vertex
+// uses) and then copied to the other vertices of that position.
+void FillWeightRows(CGeometry& geometry, const std::vector<int32_t>& positionOfVertex, const std::vector<int32_t>& influenceCounts,
+                    const std::vector<int32_t>& v, int64_t positions, const CWeightInputs& inputs,
+                    const std::vector<int64_t>& bonePositions, const std::vector<float>& weights) {
+    const int64_t vertices = geometry.m_weightCount;
+    std::vector<int32_t> firstVertexOf(static_cast<size_t>(positions), -1);
+    for (int64_t vertex = 0; vertex < vertices; ++vertex) {
+        int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
+        if (position >= 0 && position < positions && firstVertexOf[static_cast<size_t>(position)] < 0)
+            firstVertexOf[static_cast<size_t>(position)] = static_cast<int32_t>(vertex);
+    }
+    // v holds groups (joint, weight index), position after position; what is
+    // missing or points outside its source is skipped. Each row is made in a
+    // local one and stored whole: the vertices' rows lie in any order.
+    constexpr int64_t PREFETCH_DISTANCE = 8;  // positions ahead
     size_t p = 0;
     const size_t group = static_cast<size_t>(inputs.m_groupSize);
-    for (int64_t vertex = 0; vertex < rows && p + group <= v.size(); ++vertex) {
-        CBoneWeight* row = table.data() + vertex * BONE_PAIRS_PER_ROW;
-        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(vertex)] && p + group <= v.size(); ++i, p += group) {
+    for (int64_t position = 0; position < positions && p + group <= v.size(); ++position) {
+        if (position + PREFETCH_DISTANCE < positions)
+            if (int32_t ahead = firstVertexOf[static_cast<size_t>(position + PREFETCH_DISTANCE)]; ahead >= 0)
+                __builtin_prefetch(geometry.m_weights + int64_t{ahead} * BONE_PAIRS_PER_ROW, 1);
+        CBoneWeight row[BONE_PAIRS_PER_ROW] = {};
+        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(position)] && p + group <= v.size(); ++i, p += group) {
             int32_t joint = v[p + static_cast<size_t>(inputs.m_jointOffset)];
             int32_t weightIndex = v[p + static_cast<size_t>(inputs.m_weightOffset)];
             if (joint < 0 || static_cast<size_t>(joint) >= bonePositions.size()) continue;
@@ -190,8 +211,17 @@ std::vector<CBoneWeight> PositionRows(const std::vector<int32_t>& influenceCount
                             weights[static_cast<size_t>(weightIndex)]);
         }
         Renormalise(row);
+        if (const int32_t first = firstVertexOf[static_cast<size_t>(position)]; first >= 0)
+            std::copy_n(row, BONE_PAIRS_PER_ROW, geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW);
     }
-    return table;
+    for (int64_t vertex = 0; vertex < vertices; ++vertex) {
+        int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
+        if (position < 0 || position >= positions) continue;
+        const int32_t first = firstVertexOf[static_cast<size_t>(position)];
+        if (first != vertex)
+            std::copy_n(geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
+                        geometry.m_weights + vertex * BONE_PAIRS_PER_ROW);
+    }
 }
 
 void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin, CControllerLists& lists) {
@@ -238,20 +268,15 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
     std::vector<int64_t> bonePositions = PlaceJoints(
         model, document, joints, inverseBindSource >= 0 ? &lists.m_floatLists[static_cast<size_t>(inverseBindSource)] : nullptr);
 
-    std::vector<int32_t> v;
+    // The document's list buffer: its pages are already in use from the geometries.
+    std::vector<int32_t>& v = document.EmptyIntScratch();
     ParseIntList(ElementText(RequireSingle(vertexWeights, WEIGHTS_V), scratch), INT64_MAX, v);
     if (weightSource < 0) throw CColladaStop("the skin's WEIGHT input names no source of the skin");
 
     const int64_t described = std::min<int64_t>(rowCount, static_cast<int64_t>(influenceCounts.size()));
-    document.Charge(described * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
-    std::vector<CBoneWeight> byPosition = PositionRows(influenceCounts, v, described, inputs, bonePositions,
-                                                       lists.m_floatLists[static_cast<size_t>(weightSource)]);
-    for (int64_t vertex = 0; vertex < rows; ++vertex) {
-        int64_t position = info.m_positionOfVertex[static_cast<size_t>(vertex)];
-        if (position < 0 || position >= described) continue;
-        std::copy_n(byPosition.data() + position * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
-                    geometry->m_weights + vertex * BONE_PAIRS_PER_ROW);
-    }
+    document.Charge(described * int64_t{sizeof(int32_t)});
+    FillWeightRows(*geometry, info.m_positionOfVertex, influenceCounts, v, described, inputs, bonePositions,
+                   lists.m_floatLists[static_cast<size_t>(weightSource)]);
 }
 
 }  // namespace

@@ -8,7 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace collada {
 namespace {
@@ -64,16 +70,17 @@ int64_t FileSize(std::FILE* file) {
 
 bool CColladaDocument::Load(std::u16string_view fileName) {
     m_document.reset();
-    m_buffer.clear();
+    m_buffer.reset();
     platform::fs::CFile file = platform::fs::OpenForRead(fileName);
     if (!file) return false;
     int64_t size = FileSize(file.get());
     if (size < 0) return false;
-    m_buffer.resize(static_cast<size_t>(size));
-    if (size > 0 && std::fread(m_buffer.data(), 1, m_buffer.size(), file.get()) != m_buffer.size()) return false;
+    // Not zeroed first: the read fills every byte, or the load fails.
+    m_buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+    if (size > 0 && std::fread(m_buffer.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size)) return false;
     m_budget = assets::READ_BUDGET_FLOOR + size * assets::READ_BUDGET_PER_FILE_BYTE;
     // In place: the element texts stay views into the buffer.
-    pugi::xml_parse_result result = m_document.load_buffer_inplace(m_buffer.data(), m_buffer.size());
+    pugi::xml_parse_result result = m_document.load_buffer_inplace(m_buffer.get(), static_cast<size_t>(size));
     if (!result || !m_document.document_element()) {
         m_document.reset();
         return false;
@@ -90,6 +97,44 @@ void CColladaDocument::Notice(const std::string& text) {
     constexpr size_t MAX_NOTICES = 32;
     if (m_notices.size() < MAX_NOTICES && std::find(m_notices.begin(), m_notices.end(), text) == m_notices.end())
         m_notices.push_back(text);
+}
+
+CPath::CPath(const char* path) : m_query(path), m_text(path) {
+    std::string_view text(path);
+    const bool plain = !text.empty() && text.front() != '/' && text.back() != '/' &&
+                       text.find("//") == std::string_view::npos && text.find_first_of("[]@*:.()|=' ") == std::string_view::npos;
+    if (!plain) return;  // XPath decides
+    for (size_t start = 0; start <= text.size();) {
+        size_t slash = std::min(text.find('/', start), text.size());
+        m_steps.emplace_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+pugi::xml_node CPath::Walk(pugi::xml_node node, size_t step, std::vector<pugi::xpath_node>* all) const {
+    const char* name = m_steps[step].c_str();
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || std::strcmp(child.name(), name) != 0) continue;
+        if (step + 1 < m_steps.size()) {
+            if (pugi::xml_node found = Walk(child, step + 1, all); found && all == nullptr) return found;
+        } else if (all != nullptr) {
+            all->emplace_back(child);
+        } else {
+            return child;
+        }
+    }
+    return pugi::xml_node();
+}
+
+pugi::xpath_node_set CPath::SelectNodes(pugi::xml_node context) const {
+    if (m_steps.empty()) return m_query.evaluate_node_set(context);
+    std::vector<pugi::xpath_node> found;
+    Walk(context, 0, &found);
+    return pugi::xpath_node_set(found.data(), found.data() + found.size(), pugi::xpath_node_set::type_sorted);
+}
+
+pugi::xml_node CPath::SelectSingle(pugi::xml_node context) const {
+    return m_steps.empty() ? m_query.evaluate_node(context).node() : Walk(context, 0, nullptr);
 }
 
 std::string_view ElementText(pugi::xml_node element, std::string& scratch) {
@@ -163,13 +208,37 @@ int32_t RequireIntAttribute(pugi::xml_node element, const char* name) {
 
 int32_t ParseIntText(std::string_view text) { return numbers::ParseInt(text); }
 
+// Bit i set when p[i] is white space, for the 64 bytes from p.
+inline uint64_t WhiteSpaceMask(const char* p) {
+#if defined(__SSE2__)
+    uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        // '\t' '\n' '\v' '\f' '\r' are 9..13: the byte less 9 is at most 4 (unsigned).
+        const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+        const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+        mask |= uint64_t{bits} << (16 * part);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= uint64_t{IsWhiteSpace(p[i])} << i;
+    return mask;
+#endif
+}
+
 // The number parsers read a plain decimal in one pass and take the token as
 // ended when white space (or the text's end) follows; any other token is
 // delimited first and read by the general conversion, exactly as the model
-// readers read it.
+// readers read it. Two ways of walking the tokens, each where it measured
+// fastest: token by token (the decimals of float lists, whose digit loops
+// keep the processor busy while the next token is found), and by blocks
+// (index lists, below).
 template <class T, class TFast, class TGeneral>
-[[gnu::always_inline]] inline void ScanNumbers(std::string_view text, int64_t limit, TFast fast, TGeneral general,
-                                               std::vector<T>& out) {
+[[gnu::always_inline]] inline void ScanTokenByToken(std::string_view text, int64_t limit, TFast fast, TGeneral general,
+                                                    std::vector<T>& out) {
     ReserveFor(out, text, limit);
     const char* end = text.data() + text.size();
     int64_t taken = 0;
@@ -187,6 +256,40 @@ template <class T, class TFast, class TGeneral>
     }
 }
 
+// By blocks: the tokens are found 64 bytes at a time from a mask of white
+// space, so that finding the next short index does not wait for the reading
+// of this one; the last bytes go token by token.
+template <class T, class TFast, class TGeneral>
+[[gnu::always_inline]] inline void ScanByBlocks(std::string_view text, int64_t limit, TFast fast, TGeneral general,
+                                                std::vector<T>& out) {
+    ReserveFor(out, text, limit);
+    const char* const end = text.data() + text.size();
+    // Reads the token at p; the end of the token it found.
+    auto readToken = [&](const char* p) __attribute__((always_inline)) {
+        const char* next = p;
+        T value{};
+        if (fast(next, end, value) && (next == end || IsWhiteSpace(*next))) {
+            out.push_back(value);
+            return next;
+        }
+        const char* tokenEnd = TokenEnd(p, end);
+        out.push_back(general(p, tokenEnd));
+        return tokenEnd;
+    };
+    int64_t taken = 0;
+    const char* block = text.data();
+    uint64_t whiteBefore = 1;  // whether the byte before the block is white space (the text's start counts as such)
+    for (; end - block >= 64 && taken < limit; block += 64) {
+        const uint64_t white = WhiteSpaceMask(block);
+        for (uint64_t starts = ~white & ((white << 1) | whiteBefore); starts != 0 && taken < limit; starts &= starts - 1, ++taken)
+            readToken(block + std::countr_zero(starts));
+        whiteBefore = white >> 63;
+    }
+    // A token that began in the last block was read there.
+    const char* p = whiteBefore ? block : TokenEnd(block, end);
+    for (p = SkipWhiteSpace(p, end); p < end && taken < limit; p = SkipWhiteSpace(p, end), ++taken) p = readToken(p);
+}
+
 // Appends the run of digits at p to `digits`; the number of digits read.
 [[gnu::always_inline]] inline int64_t ReadDigits(const char*& p, const char* end, uint64_t& digits) {
     const char* start = p;
@@ -194,15 +297,16 @@ template <class T, class TFast, class TGeneral>
     return p - start;
 }
 
+static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static constexpr double SIGNS[] = {1.0, -1.0};
+
 // Plain decimals ("-0.123456", "12", ".5") by the exact rule of the model
 // readers' fast path (core/NumberScan.h): with at most 19 digits, a value
 // below 2^53 and at most 22 fraction digits, digits / 10^k is one correctly
 // rounded division and equals what strtod gives. Written for the short numbers
 // of exported documents: plain digit loops and no branch on the sign.
 [[gnu::always_inline]] inline bool ParseShortDecimal(const char*& pos, const char* end, float& value) {
-    static constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    static constexpr double SIGNS[] = {1.0, -1.0};
     const char* p = pos;
     const bool negative = p < end && *p == '-';
     p += negative;
@@ -221,14 +325,25 @@ template <class T, class TFast, class TGeneral>
 }
 
 void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) {
-    ScanNumbers<float>(
+    ScanTokenByToken<float>(
         text, limit, [](const char*& p, const char* end, float& value) { return ParseShortDecimal(p, end, value); },
         [](const char* p, const char* end) { return numbers::ReadFloatToken(p, end); }, out);
 }
 
-// Index lists are almost all short unsigned numbers, which a plain digit loop
-// reads fastest; up to nine digits (no overflow possible) after an optional
-// '-', else the general conversion decides.
+// Index lists are almost all short unsigned numbers. Up to seven digits are
+// read from one eight-byte word when that much text remains; otherwise a plain
+// digit loop takes up to nine digits (no overflow possible) after an optional
+// '-', and the general conversion decides the rest.
+[[gnu::always_inline]] inline bool ParseIndexWord(const char*& pos, const char* end, int32_t& value) {
+    if (end - pos < 8) return false;
+    const uint64_t word = numbers::LoadEightBytes(pos);
+    const int count = numbers::LeadingDigitCount(word);
+    if (count == 0 || count == 8) return false;
+    value = static_cast<int32_t>(numbers::EightDigitValue(word, count));
+    pos += count;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool ParseShortIndex(const char*& pos, const char* end, int32_t& value) {
     const char* p = pos;
     bool negative = p < end && *p == '-';
@@ -243,8 +358,11 @@ void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& ou
 }
 
 void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
-    ScanNumbers<int32_t>(
-        text, limit, [](const char*& p, const char* end, int32_t& value) { return ParseShortIndex(p, end, value); },
+    ScanByBlocks<int32_t>(
+        text, limit,
+        [](const char*& p, const char* end, int32_t& value) {
+            return ParseIndexWord(p, end, value) || ParseShortIndex(p, end, value);
+        },
         [](const char* p, const char* end) { return numbers::ReadIntToken(p, end); }, out);
 }
 

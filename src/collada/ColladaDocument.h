@@ -31,6 +31,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,24 +72,34 @@ private:
     std::vector<std::string> m_notices;
     std::vector<float> m_floatScratch;
     std::vector<int32_t> m_intScratch;
-    std::vector<char> m_buffer;  // the file; the document's texts live in it
+    std::unique_ptr<char[]> m_buffer;  // the file; the document's texts live in it
     pugi::xml_document m_document;
     int64_t m_budget = 0;
 };
 
 // A path compiled once: queries are program text, never file data.
+//
+// A plain path of child element names ("technique_common/accessor") is
+// followed by walking the children, which finds the same elements in the
+// same (document) order as the XPath query without its cost per call; the
+// import asks such paths of every source, input and material. Any other path
+// ("//node", a predicate) goes through XPath.
 class CPath {
 public:
-    explicit CPath(const char* path) : m_query(path), m_text(path) {}
+    explicit CPath(const char* path);
     // All matching elements in document order.
-    pugi::xpath_node_set SelectNodes(pugi::xml_node context) const { return m_query.evaluate_node_set(context); }
+    pugi::xpath_node_set SelectNodes(pugi::xml_node context) const;
     // The first matching element in document order, or an empty node.
-    pugi::xml_node SelectSingle(pugi::xml_node context) const { return m_query.evaluate_node(context).node(); }
+    pugi::xml_node SelectSingle(pugi::xml_node context) const;
     const char* Text() const { return m_text; }
 
 private:
+    // The first match below `node` from step `step` on; with `all`, every match is appended to it instead.
+    pugi::xml_node Walk(pugi::xml_node node, size_t step, std::vector<pugi::xpath_node>* all) const;
+
     pugi::xpath_query m_query;
     const char* m_text;
+    std::vector<std::string> m_steps;  // the names of a plain child path; empty for XPath
 };
 
 // The element's text: all text below it, in document order. A view into the

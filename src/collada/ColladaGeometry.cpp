@@ -59,6 +59,17 @@ struct CVertexKey {
     bool operator==(const CVertexKey&) const = default;
 };
 
+// The first vertex made from a position, kept with its key in the table by
+// position, so that the common look-up (a position seen before, with the
+// same attributes) reads one entry. Vertex -1: none yet.
+struct alignas(32) CFirstVertex {
+    CVertexKey m_key;
+    int32_t m_vertex = -1;
+};
+
+// How many corners ahead the table entries are fetched.
+constexpr size_t PREFETCH_DISTANCE = 24;
+
 class CGeometryReader {
 public:
     CGeometryReader(CColladaDocument& document, CGeometry& geometry, CGeometryInfo& info)
@@ -72,6 +83,8 @@ private:
     CCornerLayout ReadLayout(pugi::xml_node primitive, const CCornerLayout& vertexInputs) const;
     CCornerLayout ReadVertexInputs(pugi::xml_node vertices) const;
     void ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kind, const CCornerLayout& vertexInputs);
+    const CFirstVertex* FirstVertexEntry(const std::vector<int32_t>& indices, int64_t group, const CCornerLayout& layout,
+                                         int64_t positions) const;
     int32_t VertexFor(const CVertexKey& key);
     void BuildArrays(std::string_view verticesId);
 
@@ -80,8 +93,8 @@ private:
     CGeometryInfo& m_info;
     std::vector<CSource> m_sources;
     std::vector<CVertexKey> m_vertices;
-    std::vector<int32_t> m_firstVertexAt;  // per position: its first vertex, or -1
-    std::vector<int32_t> m_nextVertex;     // per vertex: the next one of the same position, or -1
+    std::vector<CFirstVertex> m_firstVertexAt;  // per position
+    std::vector<int32_t> m_nextVertex;          // per vertex: the next one of the same position, or -1
     int64_t m_firstSourceOf[ATTRIBUTE_COUNT] = {-1, -1, -1};
     std::vector<CPolygonData*> m_polygons;
     int32_t m_positionSource = -1;
@@ -168,13 +181,29 @@ CCornerLayout CGeometryReader::ReadLayout(pugi::xml_node primitive, const CCorne
 }
 
 int32_t CGeometryReader::VertexFor(const CVertexKey& key) {
-    for (int32_t v = m_firstVertexAt[static_cast<size_t>(key.m_position)]; v >= 0; v = m_nextVertex[static_cast<size_t>(v)])
+    CFirstVertex& first = m_firstVertexAt[static_cast<size_t>(key.m_position)];
+    if (first.m_vertex >= 0 && first.m_key == key) return first.m_vertex;
+    for (int32_t v = first.m_vertex; v >= 0; v = m_nextVertex[static_cast<size_t>(v)])
         if (m_vertices[static_cast<size_t>(v)] == key) return v;
+    // New vertices go to the front of their position's chain; the table keeps the first made.
     int32_t added = static_cast<int32_t>(m_vertices.size());
     m_vertices.push_back(key);
-    m_nextVertex.push_back(m_firstVertexAt[static_cast<size_t>(key.m_position)]);
-    m_firstVertexAt[static_cast<size_t>(key.m_position)] = added;
+    if (first.m_vertex < 0) {
+        first.m_key = key;
+        first.m_vertex = added;
+        m_nextVertex.push_back(-1);
+    } else {
+        m_nextVertex.push_back(m_nextVertex[static_cast<size_t>(first.m_vertex)]);
+        m_nextVertex[static_cast<size_t>(first.m_vertex)] = added;
+    }
     return added;
+}
+
+// The table entry that a corner will look up, or null when it names no position.
+const CFirstVertex* CGeometryReader::FirstVertexEntry(const std::vector<int32_t>& indices, int64_t group,
+                                                      const CCornerLayout& layout, int64_t positions) const {
+    int32_t position = indices[static_cast<size_t>(group * layout.m_groupSize + layout.m_vertexOffset)];
+    return position >= 0 && position < positions ? &m_firstVertexAt[static_cast<size_t>(position)] : nullptr;
 }
 
 void CGeometryReader::ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kind, const CCornerLayout& vertexInputs) {
@@ -187,10 +216,17 @@ void CGeometryReader::ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kin
     TriangulatePrimitive(m_document, primitive, kind, layout.m_groupSize, indices, corners);
 
     const int64_t positions = layout.m_positionSource >= 0 ? m_sources[layout.m_positionSource].TupleCount() : 0;
-    std::vector<int32_t> triangle(3);
     std::vector<int32_t> vertexNumbers;
     vertexNumbers.reserve(corners.size());
+    // Most corners repeat a vertex; a new one per position is the usual growth.
+    const size_t expected = m_vertices.size() + static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(corners.size()), positions));
+    m_vertices.reserve(expected);
+    m_nextVertex.reserve(expected);
     for (size_t t = 0; t + 2 < corners.size() && layout.m_vertexOffset >= 0; t += 3) {
+        // Positions come in any order and a large mesh's table is bigger than
+        // the caches: the entries of the corners further on are fetched ahead.
+        for (size_t c = t + PREFETCH_DISTANCE; c < t + PREFETCH_DISTANCE + 3 && c < corners.size(); ++c)
+            if (const CFirstVertex* ahead = FirstVertexEntry(indices, corners[c], layout, positions)) __builtin_prefetch(ahead);
         bool whole = true;
         CVertexKey keys[3];
         for (int c = 0; c < 3; ++c) {
@@ -217,14 +253,14 @@ void CGeometryReader::ReadPrimitive(pugi::xml_node primitive, CPrimitiveKind kin
 
 // The tuple `index` of a source, `width` floats: missing components are 0
 // (a colour's alpha 1), a missing tuple all 0.
-void CopyTuple(const std::vector<CSource>& sources, int32_t source, int32_t index, int width, float* out) {
-    std::fill(out, out + width, 0.0f);
-    if (width == 4) out[3] = 1.0f;
+template <int WIDTH> void CopyTuple(const std::vector<CSource>& sources, int32_t source, int32_t index, float* out) {
+    for (int i = 0; i < WIDTH; ++i) out[i] = i == 3 ? 1.0f : 0.0f;
     if (source < 0) return;
     const CSource& from = sources[static_cast<size_t>(source)];
     if (index < 0 || index >= from.TupleCount()) return;
     const float* tuple = from.m_values.data() + index * from.m_stride;
-    std::copy_n(tuple, std::min<int64_t>(width, from.m_stride), out);
+    for (int i = 0; i < WIDTH; ++i)  // a fixed count: no call per tuple
+        if (i < from.m_stride) out[i] = tuple[i];
 }
 
 CFloatArray* NewArray(CColladaDocument& document, std::string_view id, int width, int64_t tuples) {
@@ -252,13 +288,15 @@ void CGeometryReader::BuildArrays(std::string_view verticesId) {
         attributes[a] = NewArray(m_document, m_sources[static_cast<size_t>(m_firstSourceOf[a])].m_id, ATTRIBUTE_WIDTH[a], count);
         m_geometry.m_floatArrays->AppendPointer(attributes[a]);
     }
+    static_assert(ATTRIBUTE_WIDTH[NORMAL] == 3 && ATTRIBUTE_WIDTH[TEXCOORD] == 2 && ATTRIBUTE_WIDTH[COLOR] == 4);
+    auto out = [](CFloatArray* array, int64_t v) { return reinterpret_cast<float*>(array->m_values->Get(v)); };
     for (int64_t v = 0; v < count; ++v) {
         const CVertexKey& key = m_vertices[static_cast<size_t>(v)];
-        CopyTuple(m_sources, m_positionSource, key.m_position, 3, reinterpret_cast<float*>(positions->m_values->Get(v)));
-        for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
-            if (attributes[a] != nullptr)
-                CopyTuple(m_sources, key.m_source[a], key.m_index[a], ATTRIBUTE_WIDTH[a],
-                          reinterpret_cast<float*>(attributes[a]->m_values->Get(v)));
+        CopyTuple<3>(m_sources, m_positionSource, key.m_position, out(positions, v));
+        if (attributes[NORMAL]) CopyTuple<3>(m_sources, key.m_source[NORMAL], key.m_index[NORMAL], out(attributes[NORMAL], v));
+        if (attributes[TEXCOORD])
+            CopyTuple<2>(m_sources, key.m_source[TEXCOORD], key.m_index[TEXCOORD], out(attributes[TEXCOORD], v));
+        if (attributes[COLOR]) CopyTuple<4>(m_sources, key.m_source[COLOR], key.m_index[COLOR], out(attributes[COLOR], v));
     }
     for (CPolygonData* polygons : m_polygons) {
         AssignUtf8(polygons->m_vertexSourceId, verticesId);
@@ -286,8 +324,8 @@ void CGeometryReader::Read(pugi::xml_node mesh) {
     m_positionSource = static_cast<int32_t>(vertexInputs.m_positionSource);
     if (vertexInputs.m_positionSource >= 0) {
         const int64_t positions = m_sources[static_cast<size_t>(vertexInputs.m_positionSource)].TupleCount();
-        m_document.Charge(positions * int64_t{sizeof(int32_t)});
-        m_firstVertexAt.assign(static_cast<size_t>(positions), -1);
+        m_document.Charge(positions * int64_t{sizeof(CFirstVertex)});
+        m_firstVertexAt.assign(static_cast<size_t>(positions), CFirstVertex());
     }
     for (pugi::xml_node child : mesh.children()) {
         CPrimitiveKind kind = PrimitiveKind(child.name());

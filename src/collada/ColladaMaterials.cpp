@@ -84,7 +84,9 @@ bool ImportColladaImages(CModelData& model, CColladaDocument& document, std::str
     return RunStep(stopReason, [&] {
         std::string scratch;
         CColladaIndex& index = document.Index();
-        for (const pugi::xpath_node& image : IMAGES.SelectNodes(document.Document())) {
+        const pugi::xpath_node_set images = IMAGES.SelectNodes(document.Document());
+        MakeRoom(document, model.m_textures, static_cast<int64_t>(images.size()));
+        for (const pugi::xpath_node& image : images) {
             std::unique_ptr<CTexture> texture = NewRecord<CTexture>(document);
             std::string_view id = RequireAttribute(image.node(), "id");
             AssignUtf8(texture->m_id, id);
@@ -106,7 +108,9 @@ bool ImportColladaMaterials(CModelData& model, CColladaDocument& document, std::
             std::string_view id;
             if (FindAttribute(effect.node(), "id", id)) effectsById[id].push_back(effect.node());
         }
-        for (const pugi::xpath_node& element : MATERIALS.SelectNodes(document.Document())) {
+        const pugi::xpath_node_set materials = MATERIALS.SelectNodes(document.Document());
+        MakeRoom(document, model.m_materials, static_cast<int64_t>(materials.size()));
+        for (const pugi::xpath_node& element : materials) {
             std::unique_ptr<CMaterial> material = NewRecord<CMaterial>(document);
             std::string_view id = RequireAttribute(element.node(), "id");
             AssignUtf8(material->m_name, id);

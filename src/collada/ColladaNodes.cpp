@@ -40,7 +40,12 @@ public:
     CNodeReader(CModelData& model, CColladaDocument& document) : m_model(model), m_document(document), m_index(document.Index()) {}
 
     void IndexDocument() {
-        for (const pugi::xpath_node& node : ALL_NODES.SelectNodes(m_document.Document())) {
+        const pugi::xpath_node_set nodes = ALL_NODES.SelectNodes(m_document.Document());
+        // The look-ups grow once: about one entry per node.
+        m_index.m_nodesById.reserve(nodes.size());
+        m_index.m_bindWorlds.reserve(nodes.size());
+        m_placed.reserve(nodes.size());
+        for (const pugi::xpath_node& node : nodes) {
             std::string_view id;
             if (FindAttribute(node.node(), "id", id)) m_index.m_nodesById.emplace(id, node.node());
         }
@@ -55,7 +60,9 @@ public:
     // order. The walk keeps its own stack: node trees can be far deeper than
     // the thread's stack would allow a recursion to go.
     void ReadScenes() {
-        for (const pugi::xpath_node& top : TOP_NODES.SelectNodes(m_document.Document())) {
+        const pugi::xpath_node_set tops = TOP_NODES.SelectNodes(m_document.Document());
+        MakeRoom(m_document, m_model.m_boneRoots, static_cast<int64_t>(tops.size()));
+        for (const pugi::xpath_node& top : tops) {
             std::vector<CPending> pending{{top.node(), nullptr, matrix::Identity(), false, nullptr}};
             while (!pending.empty()) {
                 CPending next = std::move(pending.back());
@@ -100,6 +107,7 @@ private:
                 m_index.m_instances.push_back(instance);
             }
         }
+        MakeRoom(m_document, bone->m_children, static_cast<int64_t>(children.size()));
         for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(std::move(*child));
     }
 

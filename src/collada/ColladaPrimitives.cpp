@@ -1,6 +1,7 @@
 #include "collada/ColladaPrimitives.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace collada {
 namespace {
@@ -78,8 +79,10 @@ void TriangulatePrimitive(CColladaDocument& document, pugi::xml_node primitive, 
             corners.reserve(corners.size() + static_cast<size_t>(kind == CPrimitiveKind::Polylist ? 3 * groups : groups));
             if (kind == CPrimitiveKind::Polylist) {
                 TriangulatePolylist(primitive, first, groups, corners);
-            } else {
-                for (int64_t g = 0; g + 2 < groups; g += 3) AddTriangle(corners, first + g, first + g + 1, first + g + 2);
+            } else {  // the groups in order, three to a triangle; an incomplete last one left out
+                const size_t start = corners.size();
+                corners.resize(start + static_cast<size_t>(groups / 3 * 3));
+                std::iota(corners.begin() + static_cast<std::ptrdiff_t>(start), corners.end(), first);
             }
             return;
         }

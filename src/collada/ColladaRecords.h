@@ -17,4 +17,15 @@ template <class T> std::unique_ptr<T> NewRecord(CColladaDocument& document) {
     return record;
 }
 
+// Room for `count` more records in `array` in one growth, charged to the
+// budget: a CArray grows a hundred records at a time, so a long list appended
+// record by record would be copied once per hundred, which makes an import of
+// many materials or joints quadratic. The records stay as they are.
+inline void MakeRoom(CColladaDocument& document, CArray* array, int64_t count) {
+    if (count <= 0 || array->m_count + count <= array->m_capacity - 1) return;
+    document.Charge(count * array->m_recordSize);
+    array->AppendRange(nullptr, count);
+    array->m_count -= count;
+}
+
 }  // namespace collada

@@ -14,10 +14,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Runs the converter with the given arguments; its exit status.
@@ -32,6 +36,17 @@ std::string Quoted(const std::filesystem::path& path) {
     quoted.append(path.string());
     quoted.push_back('\'');
     return quoted;
+}
+
+// Runs the converter; its exit status, and the lines it wrote to standard error in `lines`.
+int ConvertWithMessages(const std::string& arguments, const CTempDir& dir, std::vector<std::string>& lines) {
+    const std::filesystem::path errors = dir / "stderr.txt";
+    std::string command = std::string(QR_CONVERT_TOOL) + " " + arguments + " 2>" + Quoted(errors);
+    int status = std::system(command.c_str());
+    lines.clear();
+    std::ifstream file(errors);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<CMatrix> PaletteAt(const CModelData& model, int64_t frameCounter) {
@@ -103,6 +118,21 @@ TEST(QuellaretConvert, JapaneseNamesSurvive) {
     ASSERT_NO_FATAL_FAILURE(ConvertAndCompare(document, dir, imported, converted));
     EXPECT_EQ(imported.m_modelId.View(), u"まぶ");
     EXPECT_EQ(converted.m_boneRoots->PointerAt<CBone>(0)->m_id.View(), u"ソーゾ");
+}
+
+// What the import left out or changed reaches the modder: each notice once,
+// after the document's name, on the converter's warning channel. A document
+// that imports whole prints nothing.
+TEST(QuellaretConvert, ImportNoticesArePrintedWithTheDocumentsName) {
+    CTempDir dir;
+    const std::string frame = FixtureFile("lines_and_holes.dae").string();
+    std::vector<std::string> lines;
+    ASSERT_EQ(ConvertWithMessages(Quoted(frame) + " " + Quoted(dir / "frame.mdl"), dir, lines), 0);
+    const std::string prefix = "quellaret-convert: warning: " + frame + ": ";
+    EXPECT_THAT(lines, ElementsAre(prefix + "polygon holes (<ph>/<h>) ignored: the outer polygons are filled",
+                                   prefix + "<lines> skipped: only surfaces are drawn"));
+    ASSERT_EQ(ConvertWithMessages(Quoted(FixtureFile("textured_quad.dae")) + " " + Quoted(dir / "quad.mdl"), dir, lines), 0);
+    EXPECT_THAT(lines, IsEmpty());
 }
 
 TEST(QuellaretConvert, CommandLineAndFailures) {

@@ -1,6 +1,7 @@
 // Number lists of COLLADA documents: any run of white space separates numbers,
 // and every token reads exactly as the model readers read it (so a number
-// means the same in a .dae and in the .mdl written from it).
+// means the same in a .dae and in the .mdl written from it). Also the element
+// paths the import reads documents with.
 #include "collada/ColladaDocument.h"
 #include "core/Numbers.h"
 
@@ -10,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,53 @@ TEST(ColladaNumberLists, RandomDecimalsReadExactly) {
     }
 }
 
+// Long lists go 64 bytes at a time and read most numbers eight bytes at a
+// time: every token, wherever it falls (across a block's edge, near the end of
+// the text, after any run of white space), still reads as on its own, and a
+// limit stops the list at the same number.
+TEST(ColladaNumberLists, LongListsReadEveryTokenAsOnItsOwn) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    const char* const SEPARATORS[] = {" ", "  ", "\n", "\t", "\r\n", " \v\f ", "                  "};
+    std::vector<std::string> tokens;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        char number[40];
+        switch (random() % 4) {
+            case 0: std::snprintf(number, sizeof number, "%s", TOKENS[random() % std::size(TOKENS)]); break;
+            case 1: std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(random() % 100000000)); break;
+            default: std::snprintf(number, sizeof number, "%.*f", static_cast<int>(random() % 9), value(random)); break;
+        }
+        tokens.push_back(number);
+        text += SEPARATORS[random() % std::size(SEPARATORS)];
+        text += number;
+    }
+    for (size_t cut : {text.size(), text.size() - 1, text.size() - 7, text.size() - 15}) {
+        std::string_view list(text.data(), cut);
+        std::vector<float> floats;
+        std::vector<int32_t> ints;
+        collada::ParseFloatList(list, INT64_MAX, floats);
+        collada::ParseIntList(list, INT64_MAX, ints);
+        // A cut can shorten the last token: compare with the tokens of the cut text.
+        std::vector<std::string_view> expected;
+        collada::SplitNames(list, INT64_MAX, expected);
+        ASSERT_EQ(floats.size(), expected.size());
+        ASSERT_EQ(ints.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            std::string token(expected[i]);
+            float single = static_cast<float>(numbers::ParseFloat(token));
+            if (std::isnan(single)) EXPECT_TRUE(std::isnan(floats[i])) << token;
+            else EXPECT_EQ(std::bit_cast<uint32_t>(floats[i]), std::bit_cast<uint32_t>(single)) << token;
+            EXPECT_EQ(ints[i], numbers::ParseInt(token)) << token;
+        }
+    }
+    for (int64_t limit : {1, 7, 8, 9, 63, 64, 65, 1000}) {
+        std::vector<int32_t> ints;
+        collada::ParseIntList(text, limit, ints);
+        EXPECT_EQ(static_cast<int64_t>(ints.size()), limit);
+    }
+}
+
 TEST(ColladaNumberLists, WhiteSpaceRunsSeparateAndLimitsCap) {
     std::vector<float> floats;
     collada::ParseFloatList("\n\t 1  2\r\n3\t\t4\f5\v6 ", 100, floats);
@@ -65,6 +115,28 @@ TEST(ColladaNumberLists, WhiteSpaceRunsSeparateAndLimitsCap) {
     std::vector<std::string_view> names;
     collada::SplitNames(" a\tb\n\nc ", 2, names);
     EXPECT_THAT(names, ElementsAre("a", "b"));
+}
+
+// Plain child paths are walked, not evaluated as XPath: they must find the
+// same elements in the same order, across interleaved, nested and foreign
+// elements and text.
+TEST(ColladaPaths, WalkedPathsSelectWhatXPathSelects) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(
+        "<r><a i='1'><b i='2'><c i='3'/>text<x><c i='no'/></x><c i='4'/></b><c i='no'/><b i='5'><c i='6'/></b></a>"
+        "<b i='7'><c i='no'/></b><a i='8'/><a i='9'><b i='10'><c i='11'/></b></a><!-- c --><A><b><c i='no'/></b></A></r>"));
+    pugi::xml_node root = document.child("r");
+    for (const char* path : {"a", "a/b", "a/b/c", "b/c", "a/x", "r/a/b/c"}) {
+        SCOPED_TRACE(path);
+        pugi::xml_node context = std::string_view(path).starts_with("r/") ? pugi::xml_node(document) : root;
+        std::vector<std::string> walked, evaluated;
+        for (const pugi::xpath_node& node : collada::CPath(path).SelectNodes(context))
+            walked.push_back(node.node().attribute("i").value());
+        for (const pugi::xpath_node& node : pugi::xpath_query(path).evaluate_node_set(context))
+            evaluated.push_back(node.node().attribute("i").value());
+        EXPECT_EQ(walked, evaluated);
+        EXPECT_EQ(collada::CPath(path).SelectSingle(context), pugi::xpath_query(path).evaluate_node(context).node());
+    }
 }
 
 }  // namespace

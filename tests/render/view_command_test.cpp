@@ -147,6 +147,21 @@ TEST_F(CViewCommand, SkinnedColladaStripMovesBetweenTwoClipTimes) {
     EXPECT_GT(DifferingShare(start, later), 0.01) << "the pose did not change the picture";
 }
 
+// What the importer left out or changed is printed after the document's
+// name, and the rest of the document is still drawn.
+TEST_F(CViewCommand, ColladaImportNoticesArePrintedWithTheDocumentsName) {
+    CRunResult run;
+    std::string frame = DATA + "/collada/lines_and_holes.dae";
+    platform::gdi::CBitmap picture = Render({frame, "--size", "128x128"}, "frame.png", &run);
+    for (const char* notice : {"polygon holes (<ph>/<h>) ignored: the outer polygons are filled",
+                               "<lines> skipped: only surfaces are drawn"}) {
+        std::string line = "quellaret-view: warning: " + frame + ": " + notice + "\n";
+        EXPECT_NE(run.m_err.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << run.m_err;
+    }
+    EXPECT_NE(run.m_out.find("meshes: 1, vertices: 4, triangles: 2"), std::string::npos) << run.m_out;
+    EXPECT_GT(ModelShare(picture), 0.02) << "the filled square does not show";
+}
+
 TEST_F(CViewCommand, GeneratedPlayerWithHisClipsIsTexturedAndWalks) {
     CRunResult run;
     std::vector<std::string> mabu = {MODELS + "mabu.mdl", "--anim", MODELS + "mabu_stop.ani", "--anim",

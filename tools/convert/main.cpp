@@ -11,7 +11,8 @@
 // Exit status: 0 when everything was written; 1 when IN cannot be read, its
 // import stopped on missing data (nothing is written then) or an output
 // cannot be written; 2 for a wrong command line. Names the formats cannot hold
-// exactly are changed and listed as warnings on standard error.
+// exactly are changed and listed as warnings on standard error, and so is
+// what the import left out or changed (lines skipped, holes not cut, ...).
 #include "assets/AnimationFileWriter.h"
 #include "assets/ModelFileWriter.h"
 #include "collada/ColladaImport.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -48,10 +50,12 @@ bool ParseCommandLine(int argc, char** argv, CCommandLine& line) {
     return filled == 2;
 }
 
-void PrintNotes(const assets::CWriteNotes& notes, const std::string& file) {
-    for (const std::string& message : notes.m_messages)
+void PrintWarnings(const std::vector<std::string>& messages, const std::string& file) {
+    for (const std::string& message : messages)
         std::fprintf(stderr, "quellaret-convert: warning: %s: %s\n", file.c_str(), message.c_str());
 }
+
+void PrintNotes(const assets::CWriteNotes& notes, const std::string& file) { PrintWarnings(notes.m_messages, file); }
 
 std::u16string Path(const std::string& utf8) { return platform::encoding::Utf8ToUtf16(utf8); }
 
@@ -66,7 +70,9 @@ int main(int argc, char** argv) {
 
     CModelData model;
     collada::CColladaReport report;
-    if (!collada::ImportCollada(&model, Path(line.m_input), &report)) {
+    bool imported = collada::ImportCollada(&model, Path(line.m_input), &report);
+    PrintWarnings(report.m_notices, line.m_input);  // what the import left out or changed
+    if (!imported) {
         std::fprintf(stderr, "quellaret-convert: %s: %s%s\n", line.m_input.c_str(),
                      report.m_loaded ? "import stopped: " : "", report.m_problem.c_str());
         return 1;

@@ -79,15 +79,26 @@ int StartRenderer(CRenderer& renderer) {
     return 0;
 }
 
-// Why a model came out with nothing to draw.
-std::string EmptyModelReason(const view::CViewOptions& options) {
+// What the COLLADA importer says of a .dae model: why it stopped, and what
+// it left out or changed. The game's loader keeps no report, so the document
+// is imported once more for it. Empty for a .mdl.
+collada::CColladaReport ImportReport(const view::CViewOptions& options) {
+    collada::CColladaReport report;
     if (options.m_model.ends_with(".dae")) {
         CModelData scratch;
-        collada::CColladaReport report;
         collada::ImportCollada(&scratch, Wide(options.m_model), &report);
-        if (!report.m_problem.empty()) return report.m_problem;
     }
-    return "not a model file, or a damaged one";
+    return report;
+}
+
+void PrintImportNotices(const view::CViewOptions& options, const collada::CColladaReport& report) {
+    for (const std::string& notice : report.m_notices)
+        std::fprintf(stderr, "quellaret-view: warning: %s: %s\n", options.m_model.c_str(), notice.c_str());
+}
+
+// Why a model came out with nothing to draw.
+std::string EmptyModelReason(const collada::CColladaReport& report) {
+    return report.m_problem.empty() ? "not a model file, or a damaged one" : report.m_problem;
 }
 
 // Poses at the chosen clip and clock, or as stored when there is no clip.
@@ -121,8 +132,10 @@ int Run(const view::CViewOptions& options) {
                                                                   : options.m_drawAs == view::DrawAs::Character;
         (asCharacter ? registry.m_characters : registry.m_scenery)->PushBack(loaded.release());
 
+        const collada::CColladaReport importReport = ImportReport(options);
+        PrintImportNotices(options, importReport);
         if (view::CountMeshes(render).m_triangles == 0)
-            return Fail(EXIT_FILE, options.m_model + ": nothing to draw (no triangles): " + EmptyModelReason(options));
+            return Fail(EXIT_FILE, options.m_model + ": nothing to draw (no triangles): " + EmptyModelReason(importReport));
 
         // The registry keeps pointers to the clip names: they live until the end.
         std::deque<std::u16string> clipNames;
