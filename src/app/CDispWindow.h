@@ -43,7 +43,6 @@
 class CCamera;
 class CFrameStats;
 class CList;
-class CFrameStats;
 class CModelRegistry;
 
 class CDispWindow {
