@@ -190,15 +190,6 @@ void CRenderer::EndMainPass() {
 void CRenderer::CompositeAndPresent() {
     if (!m_inFrame || m_passOpen) return;
     gpu::CCommandList& commands = *m_commandList;
-    gpu::CImage* sampled[] = {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(),
-                              m_overlayTarget.get()};
-    for (gpu::CImage* target : sampled)
-        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
-    BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
-    BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
-    BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
-    BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
-
     const gpu::CPipeline* composite = PipelineObject(Pipeline::Composite);
     std::size_t variant = m_charactersDrawn ? 1u : 0u;
     if (m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
@@ -223,12 +214,19 @@ void CRenderer::CompositeAndPresent() {
     if (!m_overlapFrames) FinishFrame();
 }
 
-// The composite pass into the back buffer drawn next: the quad through the
-// pipeline given, or the clear colour without one.
+// The composite pass into the back buffer drawn next: the four targets
+// made ready to sample and bound, then the quad through the pipeline given,
+// or the clear colour without one.
 void CRenderer::Composite(const gpu::CPipeline* composite) {
+    gpu::CCommandList& commands = *m_commandList;
+    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(), m_overlayTarget.get()})
+        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+    BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
+    BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
+    BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
+    BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     if (!back) return;
-    gpu::CCommandList& commands = *m_commandList;
     commands.Transition(*back, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
     // The composite writes every pixel; without it the clear colour shows.
@@ -297,12 +295,6 @@ void CRenderer::WarmUp() {
     // The composite as a game frame records it (characters sampled), into the
     // back buffer that the first frame overwrites.
     gpu::CCommandList& commands = *m_commandList;
-    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(), m_overlayTarget.get()})
-        if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
-    BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
-    BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
-    BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
-    BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
     Composite(m_compositeVariants[1] ? m_compositeVariants[1].get() : PipelineObject(Pipeline::Composite));
     commands.Submit();
     m_inFrame = false;
