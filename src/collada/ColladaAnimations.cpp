@@ -59,13 +59,12 @@ const pugi::xml_node FindSource(pugi::xml_node animation, pugi::xml_node input) 
 
 const CPath ACCESSOR("technique_common/accessor");
 
-bool ReadNumbers(pugi::xml_node source, std::vector<float>& out) {
+bool ReadNumbers(CColladaDocument& document, pugi::xml_node source, std::vector<float>& out) {
     if (!source) return false;
     pugi::xml_node floatArray = FLOAT_ARRAY.SelectSingle(source);
     if (pugi::xml_node names = NAME_ARRAY.SelectSingle(source)) RequireAttribute(names, "count");
     if (!floatArray) return true;
-    std::string scratch;
-    ParseFloatList(ElementText(floatArray, scratch), RequireIntAttribute(floatArray, "count"), out);
+    document.ReadFloatList(floatArray, RequireIntAttribute(floatArray, "count"), out);
     return true;
 }
 
@@ -79,15 +78,15 @@ pugi::xml_node SamplerInput(pugi::xml_node animation, std::string_view samplerId
 }
 
 // The channels of one animation element (not of the elements inside it).
-void ReadChannels(pugi::xml_node animation, std::vector<CChannel>& out) {
+void ReadChannels(CColladaDocument& document, pugi::xml_node animation, std::vector<CChannel>& out) {
     for (pugi::xml_node element : animation.children("channel")) {
         std::string_view target = RequireAttribute(element, "target");
         std::string_view samplerId = ReferencedId(RequireAttribute(element, "source"));
         pugi::xml_node input = SamplerInput(animation, samplerId, INPUT_INPUT);
         pugi::xml_node output = SamplerInput(animation, samplerId, OUTPUT_INPUT);
         CChannel channel;
-        if (!input || !ReadNumbers(FindSource(animation, input), channel.m_times)) continue;
-        if (!output || !ReadNumbers(FindSource(animation, output), channel.m_values)) continue;
+        if (!input || !ReadNumbers(document, FindSource(animation, input), channel.m_times)) continue;
+        if (!output || !ReadNumbers(document, FindSource(animation, output), channel.m_values)) continue;
         size_t slash = std::min(target.find('/'), target.size());
         channel.m_nodeId = target.substr(0, slash);
         std::string_view rest = target.substr(std::min(slash + 1, target.size()));
@@ -105,12 +104,12 @@ void ReadChannels(pugi::xml_node animation, std::vector<CChannel>& out) {
 }
 
 // The channels of an animation element and of every animation inside it, in document order.
-void ReadChannelsBelow(pugi::xml_node animation, std::vector<CChannel>& out) {
+void ReadChannelsBelow(CColladaDocument& document, pugi::xml_node animation, std::vector<CChannel>& out) {
     std::vector<pugi::xml_node> pending{animation};
     while (!pending.empty()) {
         pugi::xml_node next = pending.back();
         pending.pop_back();
-        ReadChannels(next, out);
+        ReadChannels(document, next, out);
         std::vector<pugi::xml_node> inner;
         for (pugi::xml_node child : next.children("animation")) inner.push_back(child);
         pending.insert(pending.end(), inner.rbegin(), inner.rend());
@@ -269,7 +268,7 @@ bool ImportColladaAnimations(CModelData& model, CColladaDocument& document, std:
         if (clips.empty()) {
             std::vector<CChannel> channels;
             for (pugi::xml_node top : document.Document().child("COLLADA").child("library_animations").children("animation"))
-                ReadChannelsBelow(top, channels);
+                ReadChannelsBelow(document, top, channels);
             model.m_animations->AppendPointer(builder.Build(DEFAULT_CLIP_ID, channels, 0.0f).release());
             return;
         }
@@ -285,7 +284,7 @@ bool ImportColladaAnimations(CModelData& model, CColladaDocument& document, std:
                 std::string_view url;
                 if (!FindAttribute(instance.node(), "url", url)) continue;
                 auto found = animationsById.find(ReferencedId(url));
-                if (found != animationsById.end()) ReadChannelsBelow(found->second, channels);
+                if (found != animationsById.end()) ReadChannelsBelow(document, found->second, channels);
             }
             std::string_view name;
             if (!FindAttribute(clip, "id", name)) FindAttribute(clip, "name", name);

@@ -8,10 +8,16 @@
 #include "collada/ColladaRecords.h"
 #include "collada/ColladaScene.h"
 #include "collada/ColladaSteps.h"
+#include "collada/ColladaTwoCores.h"
 
 #include <algorithm>
+#include <bit>
 #include <deque>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace collada {
 namespace {
@@ -63,8 +69,7 @@ void ReadNames(pugi::xml_node names, CControllerLists& lists, std::vector<std::s
     SplitNames(text, count, out);
 }
 
-void ReadSources(pugi::xml_node skin, CControllerLists& lists) {
-    std::string scratch;
+void ReadSources(CColladaDocument& document, pugi::xml_node skin, CControllerLists& lists) {
     for (const pugi::xpath_node& node : SOURCES.SelectNodes(skin)) {
         pugi::xml_node source = node.node();
         lists.m_sourceIds.push_back(RequireAttribute(source, "id"));
@@ -72,7 +77,7 @@ void ReadSources(pugi::xml_node skin, CControllerLists& lists) {
         CJointList& joints = lists.m_jointLists.emplace_back();
         if (pugi::xml_node floatArray = FLOAT_ARRAY.SelectSingle(source)) {
             int32_t count = RequireIntAttribute(floatArray, "count");
-            ParseFloatList(ElementText(floatArray, scratch), count, values);
+            document.ReadFloatList(floatArray, count, values);
         }
         if (pugi::xml_node names = NAME_ARRAY.SelectSingle(source)) {
             ReadNames(names, lists, joints.m_names);
@@ -96,26 +101,87 @@ const CJointList& SkinJoints(const CControllerLists& lists, std::string_view wei
     return lists.m_allNames;
 }
 
-// Inserts (bone, weight) into an 8-pair row kept in falling order of weight;
-// equal weights keep their order, and a ninth influence pushes the weakest out.
-void InsertInfluence(CBoneWeight* row, float bone, float weight) {
-    for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) {
-        if (!(weight > row[slot].m_weight + WEIGHT_MARGIN)) continue;
-        // A fixed count with a condition: an open count becomes a library call per influence.
-        for (int later = BONE_PAIRS_PER_ROW - 1; later > 0; --later)
-            if (later > slot) row[later] = row[later - 1];
-        row[slot] = CBoneWeight{bone, weight};
-        return;
+// A vertex's row of eight (bone, weight) pairs in falling order of weight,
+// built one influence at a time; the unused pairs are (0, 0). The eight
+// weights are compared at once and the pairs move without a loop where the
+// processor has SSE2: with weights in any order, a branch per pair is mostly
+// mispredicted.
+class CInfluenceRow {
+public:
+    // Inserts (bone, weight) before the first pair whose weight it exceeds by
+    // more than WEIGHT_MARGIN (so equal weights keep their order); a ninth
+    // influence pushes the weakest out, and one that exceeds no pair (not
+    // even an unused one) is left out.
+    void Insert(float bone, float weight) {
+        const int slot = std::countr_zero(PairsExceeded(weight) | (1u << BONE_PAIRS_PER_ROW));
+        if (slot == BONE_PAIRS_PER_ROW) return;
+        Place(m_weights, weight, slot);
+        Place(m_bones, bone, slot);
     }
-}
 
-// What was cut to eight still adds up to 1, so a vertex never shrinks towards the origin.
-void Renormalise(CBoneWeight* row) {
-    float sum = 0.0f;
-    for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) sum += row[slot].m_weight;
-    if (!(sum > 0.0f)) return;
-    for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) row[slot].m_weight /= sum;
-}
+    // What was cut to eight still adds up to 1, so a vertex never shrinks
+    // towards the origin. The weights are summed first to last.
+    void Renormalise() {
+        float sum = 0.0f;
+        for (float weight : m_weights) sum += weight;
+        if (!(sum > 0.0f)) return;
+        for (float& weight : m_weights) weight /= sum;
+    }
+
+    void Store(CBoneWeight* out) const {
+        for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot) out[slot] = CBoneWeight{m_bones[slot], m_weights[slot]};
+    }
+
+private:
+#if defined(__SSE2__)
+    // Bit i set when `weight` exceeds pair i's weight by more than the margin.
+    unsigned PairsExceeded(float weight) const {
+        const __m128 value = _mm_set1_ps(weight);
+        const __m128 margin = _mm_set1_ps(WEIGHT_MARGIN);
+        const __m128 low = _mm_add_ps(_mm_load_ps(m_weights), margin);
+        const __m128 high = _mm_add_ps(_mm_load_ps(m_weights + 4), margin);
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(value, low))) |
+               static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(value, high))) << 4;
+    }
+
+    static __m128 Select(__m128i mask, __m128 yes, __m128 no) {
+        const __m128 bits = _mm_castsi128_ps(mask);
+        return _mm_or_ps(_mm_and_ps(bits, yes), _mm_andnot_ps(bits, no));
+    }
+
+    // values[slot] = value; the values from slot on move one place back, the last drops out.
+    static void Place(float* values, float value, int slot) {
+        const __m128 low = _mm_load_ps(values);
+        const __m128 high = _mm_load_ps(values + 4);
+        const __m128 lastOfLow = _mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 3, 3));
+        const __m128 highMoved = _mm_shuffle_ps(lastOfLow, high, _MM_SHUFFLE(2, 1, 2, 0));
+        const __m128 lowMoved = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(low), 4));
+        const __m128 placed = _mm_set1_ps(value);
+        const __m128i at = _mm_set1_epi32(slot);
+        const __m128i lowSlots = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i highSlots = _mm_setr_epi32(4, 5, 6, 7);
+        _mm_store_ps(values, Select(_mm_cmpeq_epi32(lowSlots, at), placed,
+                                    Select(_mm_cmpgt_epi32(lowSlots, at), lowMoved, low)));
+        _mm_store_ps(values + 4, Select(_mm_cmpeq_epi32(highSlots, at), placed,
+                                        Select(_mm_cmpgt_epi32(highSlots, at), highMoved, high)));
+    }
+#else
+    unsigned PairsExceeded(float weight) const {
+        unsigned exceeded = 0;
+        for (int slot = 0; slot < BONE_PAIRS_PER_ROW; ++slot)
+            exceeded |= unsigned{weight > m_weights[slot] + WEIGHT_MARGIN} << slot;
+        return exceeded;
+    }
+
+    static void Place(float* values, float value, int slot) {
+        for (int later = BONE_PAIRS_PER_ROW - 1; later > slot; --later) values[later] = values[later - 1];
+        values[slot] = value;
+    }
+#endif
+
+    alignas(16) float m_bones[BONE_PAIRS_PER_ROW] = {};
+    alignas(16) float m_weights[BONE_PAIRS_PER_ROW] = {};
+};
 
 // The palette position of every joint: an existing bone of that name (or
 // node id) keeps its place, a new one is appended with its inverse bind
@@ -177,51 +243,75 @@ CWeightInputs ReadWeightInputs(pugi::xml_node jointInput, pugi::xml_node weightI
     return inputs;
 }
 
+// A large mesh's rows are filled on two cores from this many positions on.
+constexpr int64_t ROWS_ON_TWO_CORES = 32 * 1024;
+
 // Fills the weights rows of the vertices from vcount and v, which give them
 // per position of the document. The row of a position is made in place in
 // the row of its first vertex (`firstVertexOf`, -1 for a position no vertex
-// uses) and then copied to the other vertices of that position.
+// uses) and then copied to the other vertices of that position. The
+// positions, and then the vertices, are shared between two cores.
 void FillWeightRows(CGeometry& geometry, const std::vector<int32_t>& positionOfVertex, const std::vector<int32_t>& influenceCounts,
                     const std::vector<int32_t>& v, int64_t positions, const CWeightInputs& inputs,
                     const std::vector<int64_t>& bonePositions, const std::vector<float>& weights) {
-    const int64_t vertices = geometry.m_weightCount;
+    const int64_t vertices = std::min<int64_t>(geometry.m_weightCount, static_cast<int64_t>(positionOfVertex.size()));
     std::vector<int32_t> firstVertexOf(static_cast<size_t>(positions), -1);
     for (int64_t vertex = 0; vertex < vertices; ++vertex) {
         int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
         if (position >= 0 && position < positions && firstVertexOf[static_cast<size_t>(position)] < 0)
             firstVertexOf[static_cast<size_t>(position)] = static_cast<int32_t>(vertex);
     }
-    // v holds groups (joint, weight index), position after position; what is
-    // missing or points outside its source is skipped. Each row is made in a
-    // local one and stored whole: the vertices' rows lie in any order.
-    constexpr int64_t PREFETCH_DISTANCE = 8;  // positions ahead
-    size_t p = 0;
-    const size_t group = static_cast<size_t>(inputs.m_groupSize);
-    for (int64_t position = 0; position < positions && p + group <= v.size(); ++position) {
-        if (position + PREFETCH_DISTANCE < positions)
-            if (int32_t ahead = firstVertexOf[static_cast<size_t>(position + PREFETCH_DISTANCE)]; ahead >= 0)
-                __builtin_prefetch(geometry.m_weights + int64_t{ahead} * BONE_PAIRS_PER_ROW, 1);
-        CBoneWeight row[BONE_PAIRS_PER_ROW] = {};
-        for (int32_t i = 0; i < influenceCounts[static_cast<size_t>(position)] && p + group <= v.size(); ++i, p += group) {
-            int32_t joint = v[p + static_cast<size_t>(inputs.m_jointOffset)];
-            int32_t weightIndex = v[p + static_cast<size_t>(inputs.m_weightOffset)];
-            if (joint < 0 || static_cast<size_t>(joint) >= bonePositions.size()) continue;
-            if (weightIndex < 0 || static_cast<size_t>(weightIndex) >= weights.size()) continue;
-            InsertInfluence(row, static_cast<float>(bonePositions[static_cast<size_t>(joint)]),
-                            weights[static_cast<size_t>(weightIndex)]);
+    // v holds groups (joint, weight index), position after position, as
+    // vcount counts them, up to v's end; what points outside its source is
+    // skipped. Where each position's groups begin:
+    const int64_t group = inputs.m_groupSize;
+    const int64_t groups = static_cast<int64_t>(v.size()) / group;
+    std::vector<int64_t> starts(static_cast<size_t>(positions) + 1);
+    for (int64_t position = 0, next = 0; position <= positions; ++position) {
+        starts[static_cast<size_t>(position)] = next;
+        if (position < positions) next = std::min(next + std::max(influenceCounts[static_cast<size_t>(position)], 0), groups);
+    }
+    // Each row is made in a local one and stored whole: the vertices' rows lie in any order.
+    ForHalvesOnTwoCores(positions, ROWS_ON_TWO_CORES, [&](int64_t begin, int64_t end) {
+        // Plain pointers: the stores of rows cannot make the loop reload them.
+        const int32_t* const firsts = firstVertexOf.data();
+        const int64_t* const groupStarts = starts.data();
+        const int32_t* const joints = v.data() + inputs.m_jointOffset;
+        const int32_t* const weightIndices = v.data() + inputs.m_weightOffset;
+        const int64_t* const palette = bonePositions.data();
+        const size_t jointCount = bonePositions.size();
+        const float* const weightValues = weights.data();
+        const size_t weightCount = weights.size();
+        CBoneWeight* const rows = geometry.m_weights;
+        constexpr int64_t PREFETCH_DISTANCE = 8;  // positions ahead
+        for (int64_t position = begin; position < end; ++position) {
+            if (position + PREFETCH_DISTANCE < end)
+                if (int32_t ahead = firsts[position + PREFETCH_DISTANCE]; ahead >= 0)
+                    __builtin_prefetch(rows + int64_t{ahead} * BONE_PAIRS_PER_ROW, 1);
+            const int32_t first = firsts[position];
+            if (first < 0) continue;
+            CInfluenceRow row;
+            for (int64_t g = groupStarts[position]; g < groupStarts[position + 1]; ++g) {
+                const int32_t joint = joints[g * group];
+                const int32_t weightIndex = weightIndices[g * group];
+                if (joint < 0 || static_cast<size_t>(joint) >= jointCount) continue;
+                if (weightIndex < 0 || static_cast<size_t>(weightIndex) >= weightCount) continue;
+                row.Insert(static_cast<float>(palette[joint]), weightValues[weightIndex]);
+            }
+            row.Renormalise();
+            row.Store(rows + int64_t{first} * BONE_PAIRS_PER_ROW);
         }
-        Renormalise(row);
-        if (const int32_t first = firstVertexOf[static_cast<size_t>(position)]; first >= 0)
-            std::copy_n(row, BONE_PAIRS_PER_ROW, geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW);
-    }
-    for (int64_t vertex = 0; vertex < vertices; ++vertex) {
-        int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
-        if (position < 0 || position >= positions) continue;
-        const int32_t first = firstVertexOf[static_cast<size_t>(position)];
-        if (first != vertex)
-            std::copy_n(geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
-                        geometry.m_weights + vertex * BONE_PAIRS_PER_ROW);
-    }
+    });
+    ForHalvesOnTwoCores(vertices, ROWS_ON_TWO_CORES, [&](int64_t begin, int64_t end) {
+        for (int64_t vertex = begin; vertex < end; ++vertex) {
+            int64_t position = positionOfVertex[static_cast<size_t>(vertex)];
+            if (position < 0 || position >= positions) continue;
+            const int32_t first = firstVertexOf[static_cast<size_t>(position)];
+            if (first != vertex)
+                std::copy_n(geometry.m_weights + int64_t{first} * BONE_PAIRS_PER_ROW, BONE_PAIRS_PER_ROW,
+                            geometry.m_weights + vertex * BONE_PAIRS_PER_ROW);
+        }
+    });
 }
 
 void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin, CControllerLists& lists) {
@@ -238,7 +328,7 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
         if (read == 0) return;  // an empty text skips the skin
         std::copy_n(matrix, 16, geometry->m_bindShapeMatrix);  // missing numbers are 0, as in node matrices
     }
-    ReadSources(skin, lists);
+    ReadSources(document, skin, lists);
 
     std::string_view jointsJointId = ReferencedId(RequireAttribute(RequireSingle(skin, JOINTS_JOINT), "source"));
     std::string_view inverseBindId = ReferencedId(RequireAttribute(RequireSingle(skin, JOINTS_INVERSE_BIND), "source"));
@@ -251,7 +341,7 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
     CWeightInputs inputs = ReadWeightInputs(jointInput, weightInput);
 
     std::vector<int32_t> influenceCounts;
-    ParseIntList(ElementText(RequireSingle(skin, WEIGHTS_VCOUNT), scratch), INT64_MAX, influenceCounts);
+    document.ReadIntList(RequireSingle(skin, WEIGHTS_VCOUNT), INT64_MAX, influenceCounts);
     // The table has a row per vertex of the geometry; a vertex takes the
     // influences of the position it was made from.
     const int64_t rows = geometry->m_vertexCount;
@@ -270,7 +360,7 @@ void ReadSkin(CModelData& model, CColladaDocument& document, pugi::xml_node skin
 
     // The document's list buffer: its pages are already in use from the geometries.
     std::vector<int32_t>& v = document.EmptyIntScratch();
-    ParseIntList(ElementText(RequireSingle(vertexWeights, WEIGHTS_V), scratch), INT64_MAX, v);
+    document.ReadIntList(RequireSingle(vertexWeights, WEIGHTS_V), INT64_MAX, v);
     if (weightSource < 0) throw CColladaStop("the skin's WEIGHT input names no source of the skin");
 
     const int64_t described = std::min<int64_t>(rowCount, static_cast<int64_t>(influenceCounts.size()));

@@ -22,10 +22,13 @@
 // READ_BUDGET_PER_FILE_BYTE bytes per byte of the document (as the model
 // readers), so a small hostile document cannot make it allocate without bound.
 //
-// Internal to src/collada; one thread per document.
+// Internal to src/collada; one thread per document (which reads its long
+// number lists ahead on a thread of its own: ColladaListReadAhead.h).
 #pragma once
 
 #include "collada/ColladaIndex.h"
+#include "collada/ColladaListReadAhead.h"
+#include "collada/ColladaNumberLists.h"
 #include "core/CText.h"
 
 #include <pugixml.hpp>
@@ -52,6 +55,12 @@ public:
     bool Load(std::u16string_view fileName);
     const pugi::xml_document& Document() const { return m_document; }
 
+    // The numbers of a list element's text (as ParseFloatList / ParseIntList
+    // read it), at most `limit` of them, appended to `out`; a long list comes
+    // from the read-ahead.
+    void ReadFloatList(pugi::xml_node element, int64_t limit, std::vector<float>& out);
+    void ReadIntList(pugi::xml_node element, int64_t limit, std::vector<int32_t>& out);
+
     // Reserves `bytes` of the budget, or stops the import.
     void Charge(int64_t bytes);
 
@@ -75,6 +84,7 @@ private:
     std::unique_ptr<char[]> m_buffer;  // the file; the document's texts live in it
     pugi::xml_document m_document;
     int64_t m_budget = 0;
+    std::unique_ptr<CListReadAhead> m_readAhead;  // after the document: it stops before the texts go
 };
 
 // A path compiled once: queries are program text, never file data.
@@ -124,17 +134,6 @@ int32_t RequireIntAttribute(pugi::xml_node element, const char* name);
 
 // Decimal integer as the C library's atoi reads it (0 for none, saturated).
 int32_t ParseIntText(std::string_view text);
-
-// Number lists: the white-space-separated numbers of a text, each read as the
-// model readers read numbers (floats in double precision, then narrowed),
-// at most `limit` of them, appended to `out`. Memory grows only with the
-// numbers actually present.
-void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out);
-void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out);
-// At most `count` floats of the text into values[0..count); returns how many.
-int ParseFloatsInto(std::string_view text, float* values, int count);
-// The white-space-separated tokens of a text, at most `limit` of them.
-void SplitNames(std::string_view text, int64_t limit, std::vector<std::string_view>& out);
 
 // UTF-8 text of the document into a record's text, cut to its capacity.
 void AssignUtf8(CText& text, std::string_view utf8);

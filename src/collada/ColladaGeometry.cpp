@@ -114,7 +114,7 @@ void CGeometryReader::ReadSources(pugi::xml_node mesh) {
         std::string_view strideText;
         // A missing stride reads as 0: such a source has no tuples.
         read.m_stride = FindAttribute(accessor, "stride", strideText) ? std::max(ParseIntText(strideText), 0) : 0;
-        ParseFloatList(ElementText(floatArray, scratch), count, read.m_values);
+        m_document.ReadFloatList(floatArray, count, read.m_values);
         m_document.Charge(static_cast<int64_t>(read.m_values.size() * sizeof(float)));
     }
 }

@@ -11,12 +11,12 @@ const CPath VCOUNT("vcount");
 const CPath HOLES("h");
 
 // Appends the index list of one <p>; the group number of its first corner.
-int64_t AppendIndexList(pugi::xml_node list, int64_t groupSize, std::vector<int32_t>& indices, int64_t* groups) {
+int64_t AppendIndexList(CColladaDocument& document, pugi::xml_node list, int64_t groupSize, std::vector<int32_t>& indices,
+                        int64_t* groups) {
     // Whole groups only: a list cut short loses its incomplete last corner.
     indices.resize(static_cast<size_t>((static_cast<int64_t>(indices.size()) / groupSize) * groupSize));
     int64_t first = static_cast<int64_t>(indices.size()) / groupSize;
-    std::string scratch;
-    ParseIntList(ElementText(list, scratch), INT64_MAX, indices);
+    document.ReadIntList(list, INT64_MAX, indices);
     indices.resize(static_cast<size_t>((static_cast<int64_t>(indices.size()) / groupSize) * groupSize));
     *groups = static_cast<int64_t>(indices.size()) / groupSize - first;
     return first;
@@ -39,15 +39,14 @@ void AddStrip(std::vector<int64_t>& corners, int64_t first, int64_t count) {
     }
 }
 
-void TriangulatePolylist(pugi::xml_node primitive, int64_t first, int64_t groups, std::vector<int64_t>& corners) {
+void TriangulatePolylist(CColladaDocument& document, pugi::xml_node primitive, int64_t first, int64_t groups, std::vector<int64_t>& corners) {
     pugi::xml_node vcount = VCOUNT.SelectSingle(primitive);
     if (!vcount) {  // without vcount a polylist can only be read as triangles
         for (int64_t g = 0; g + 2 < groups; g += 3) AddTriangle(corners, first + g, first + g + 1, first + g + 2);
         return;
     }
-    std::string scratch;
     std::vector<int32_t> counts;
-    ParseIntList(ElementText(vcount, scratch), INT64_MAX, counts);
+    document.ReadIntList(vcount, INT64_MAX, counts);
     int64_t next = 0;
     for (int32_t count : counts) {
         if (count < 0 || count > groups - next) break;  // the polygons stop where the indices do
@@ -75,10 +74,10 @@ void TriangulatePrimitive(CColladaDocument& document, pugi::xml_node primitive, 
         case CPrimitiveKind::Triangles:
         case CPrimitiveKind::Polylist: {
             pugi::xml_node list = RequireSingle(primitive, INDEX_LISTS);
-            int64_t first = AppendIndexList(list, groupSize, indices, &groups);
+            int64_t first = AppendIndexList(document, list, groupSize, indices, &groups);
             corners.reserve(corners.size() + static_cast<size_t>(kind == CPrimitiveKind::Polylist ? 3 * groups : groups));
             if (kind == CPrimitiveKind::Polylist) {
-                TriangulatePolylist(primitive, first, groups, corners);
+                TriangulatePolylist(document, primitive, first, groups, corners);
             } else {  // the groups in order, three to a triangle; an incomplete last one left out
                 const size_t start = corners.size();
                 corners.resize(start + static_cast<size_t>(groups / 3 * 3));
@@ -98,7 +97,7 @@ void TriangulatePrimitive(CColladaDocument& document, pugi::xml_node primitive, 
                     if (HOLES.SelectSingle(child)) document.Notice("polygon holes (<ph>/<h>) ignored: the outer polygons are filled");
                 }
                 if (!list) continue;
-                int64_t first = AppendIndexList(list, groupSize, indices, &groups);
+                int64_t first = AppendIndexList(document, list, groupSize, indices, &groups);
                 if (kind == CPrimitiveKind::Tristrips) AddStrip(corners, first, groups);
                 else AddFan(corners, first, groups);
             }

@@ -1,10 +1,13 @@
 // ImportCollada on small documents written for these tests: the resulting
 // model field by field, step by step.
 #include "ColladaTestFiles.h"
+#include "collada/ColladaDocument.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -382,6 +385,82 @@ TEST_F(ColladaDocument, WeightsKeepTheEightStrongestInFallingOrder) {
         EXPECT_THAT(WeightRows(*geometry), Pointwise(FloatNear(1e-6f), c.row));
         // Every joint is new: the palette is the reserved origin and the nine joints.
         EXPECT_EQ(model.m_bones->m_count, 10);
+    }
+}
+
+// The rule above, written plainly: each influence goes before the first of
+// the eight pairs (unused ones are (0, 0)) whose weight it exceeds by more
+// than 1e-6, the last pair dropping out; then the row is renormalised.
+std::vector<float> PlainWeightRow(const std::vector<std::pair<float, float>>& influences) {
+    std::vector<std::pair<float, float>> row(8, {0.0f, 0.0f});
+    for (const auto& [bone, weight] : influences)
+        for (size_t slot = 0; slot < row.size(); ++slot)
+            if (weight > row[slot].second + 0.000001f) {
+                row.insert(row.begin() + static_cast<std::ptrdiff_t>(slot), {bone, weight});
+                row.pop_back();
+                break;
+            }
+    float sum = 0.0f;
+    for (const auto& pair : row) sum += pair.second;
+    std::vector<float> values;
+    for (const auto& [bone, weight] : row) {
+        values.push_back(bone);
+        values.push_back(sum > 0.0f ? weight / sum : weight);
+    }
+    return values;
+}
+
+// A large skin (its rows shared between two cores, its lists read ahead)
+// gives every vertex exactly the row of the plain rule, with weights that
+// tie, nearly tie, are tiny, negative or more than eight, and with joint and
+// weight indices that point outside their sources.
+TEST_F(ColladaDocument, LargeSkinRowsFollowThePlainRule) {
+    constexpr int POSITIONS = 3 * 14000;
+    constexpr int JOINTS = 12;
+    const float WEIGHTS[] = {0.5f, 0.5000005f, 0.5000015f, 0.4999995f, 0.25f, 0.25f, 0.1f, 0.0000005f, 0.000002f,
+                             -0.2f, 0.3f, 0.75f, 0.0f, 1.0f, 0.125f, 0.1250001f};
+    std::mt19937 random(21);
+    std::string positions, indices, weights, vcount, v;
+    for (int i = 0; i < POSITIONS; ++i) {
+        positions += "0 0 0 ";
+        indices += std::to_string(i) + " ";
+    }
+    for (float weight : WEIGHTS) weights += std::to_string(weight) + " ";
+    // The weights as the import reads them (the text above is rounded to six places).
+    std::vector<float> weightValues;
+    collada::ParseFloatList(weights, INT64_MAX, weightValues);
+    std::vector<std::vector<float>> expected;
+    for (int position = 0; position < POSITIONS; ++position) {
+        const int count = static_cast<int>(random() % 13);
+        vcount += std::to_string(count) + " ";
+        std::vector<std::pair<float, float>> influences;
+        for (int i = 0; i < count; ++i) {
+            int joint = static_cast<int>(random() % (JOINTS + 2)) - 1;  // -1 and JOINTS point outside
+            int weight = static_cast<int>(random() % (std::size(WEIGHTS) + 1));  // the last points outside
+            v += std::to_string(joint) + " " + std::to_string(weight) + " ";
+            if (joint >= 0 && joint < JOINTS && weight < static_cast<int>(std::size(WEIGHTS)))
+                influences.emplace_back(static_cast<float>(joint + 1), weightValues[static_cast<size_t>(weight)]);
+        }
+        expected.push_back(PlainWeightRow(influences));
+    }
+    std::string joints;
+    for (int j = 0; j < JOINTS; ++j) joints += "j" + std::to_string(j) + " ";
+    std::string body =
+        "<library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"" + std::to_string(3 * POSITIONS) +
+        "\">" + positions + "</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>"
+        "<vertices id=\"V\"><input semantic=\"POSITION\" source=\"#P\"/></vertices><triangles count=\"" +
+        std::to_string(POSITIONS / 3) + "\"><input semantic=\"VERTEX\" source=\"#V\" offset=\"0\"/><p>" + indices +
+        "</p></triangles></mesh></geometry></library_geometries><library_controllers>" +
+        Skin("S", joints, JOINTS, weights, static_cast<int>(std::size(WEIGHTS)), vcount, v, POSITIONS) +
+        "</library_controllers>";
+    CModelData model;
+    ASSERT_TRUE(Import(model, body).m_complete);
+    const CGeometry* geometry = At<CGeometry>(model.m_geometries, 0);
+    ASSERT_EQ(geometry->m_weightCount, POSITIONS);  // vertex k is position k
+    const std::vector<float> rows = WeightRows(*geometry);
+    for (int vertex = 0; vertex < POSITIONS; ++vertex) {
+        const std::vector<float> row(rows.begin() + vertex * 16, rows.begin() + (vertex + 1) * 16);
+        ASSERT_EQ(row, expected[static_cast<size_t>(vertex)]) << "vertex " << vertex;
     }
 }
 

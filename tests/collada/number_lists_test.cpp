@@ -1,9 +1,12 @@
 // Number lists of COLLADA documents: any run of white space separates numbers,
 // and every token reads exactly as the model readers read it (so a number
-// means the same in a .dae and in the .mdl written from it). Also the element
-// paths the import reads documents with.
+// means the same in a .dae and in the .mdl written from it), also when a long
+// list is read ahead in pieces. Also the element paths the import reads
+// documents with.
 #include "collada/ColladaDocument.h"
 #include "core/Numbers.h"
+
+#include "TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -100,6 +103,71 @@ TEST(ColladaNumberLists, LongListsReadEveryTokenAsOnItsOwn) {
         collada::ParseIntList(text, limit, ints);
         EXPECT_EQ(static_cast<int64_t>(ints.size()), limit);
     }
+}
+
+std::vector<uint32_t> Bits(const std::vector<float>& floats) {
+    std::vector<uint32_t> bits;
+    for (float value : floats) bits.push_back(std::bit_cast<uint32_t>(value));
+    return bits;
+}
+
+// A long list (several hundred kilobytes, many pieces) is read ahead on a
+// second core, piece by piece. What a step gets is exactly the whole text's
+// numbers up to its limit, wherever the piece edges fall; a list asked for a
+// second time or as the other kind, or split by a comment, is read from its text.
+TEST(ColladaNumberLists, ListsReadAheadGiveTheWholeTextsNumbers) {
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    const char* const SEPARATORS[] = {" ", "  ", "\n", "\t", "\r\n", "                         "};
+    std::string text;
+    while (text.size() < 700 * 1024) {
+        char number[40];
+        if (random() % 8 == 0) std::snprintf(number, sizeof number, "%s", TOKENS[random() % std::size(TOKENS)]);
+        else std::snprintf(number, sizeof number, "%.*f", static_cast<int>(random() % 9), value(random));
+        text += SEPARATORS[random() % std::size(SEPARATORS)];
+        text += number;
+    }
+    const int64_t tokens = [&] {
+        std::vector<std::string_view> all;
+        collada::SplitNames(text, INT64_MAX, all);
+        return static_cast<int64_t>(all.size());
+    }();
+    const int64_t LIMITS[] = {INT64_MAX, tokens - 1, 40000, 1};
+    std::string body = "<COLLADA><library_geometries><geometry><mesh>";
+    for (size_t i = 0; i < std::size(LIMITS); ++i) body += "<float_array>" + text + "</float_array><p>" + text + "</p>";
+    body += "<p>" + text.substr(0, text.size() / 2) + "<!-- a comment -->" + text.substr(text.size() / 2) + "</p>";
+    body += "</mesh></geometry></library_geometries></COLLADA>";
+    CTempDir dir;
+    collada::CColladaDocument document;
+    ASSERT_TRUE(document.Load(dir.Write("long.dae", body).u16string()));
+    pugi::xml_node mesh = document.Document().child("COLLADA").child("library_geometries").child("geometry").child("mesh");
+
+    pugi::xml_node floatArray = mesh.child("float_array");
+    pugi::xml_node indexList = mesh.child("p");
+    for (int64_t limit : LIMITS) {
+        SCOPED_TRACE(limit);
+        std::vector<float> expectedFloats, floats = {42.0f};
+        collada::ParseFloatList(text, limit, expectedFloats);
+        expectedFloats.insert(expectedFloats.begin(), 42.0f);  // appended after what the list held
+        document.ReadFloatList(floatArray, limit, floats);
+        EXPECT_EQ(Bits(floats), Bits(expectedFloats));
+        std::vector<int32_t> expectedInts, ints;
+        collada::ParseIntList(text, limit, expectedInts);
+        document.ReadIntList(indexList, limit, ints);
+        EXPECT_EQ(ints, expectedInts);
+        floatArray = floatArray.next_sibling("float_array");
+        indexList = indexList.next_sibling("p");
+    }
+    std::vector<float> allFloats, again;
+    collada::ParseFloatList(text, INT64_MAX, allFloats);
+    document.ReadFloatList(mesh.child("float_array"), INT64_MAX, again);
+    EXPECT_EQ(Bits(again), Bits(allFloats));
+    std::vector<int32_t> allInts, asInts, commented;
+    collada::ParseIntList(text, INT64_MAX, allInts);
+    document.ReadIntList(mesh.child("float_array").next_sibling("float_array"), INT64_MAX, asInts);
+    EXPECT_EQ(asInts, allInts);
+    document.ReadIntList(mesh.last_child(), INT64_MAX, commented);
+    EXPECT_EQ(commented, allInts);
 }
 
 TEST(ColladaNumberLists, WhiteSpaceRunsSeparateAndLimitsCap) {
