@@ -113,8 +113,9 @@ std::vector<uint32_t> Bits(const std::vector<float>& floats) {
 
 // A long list (several hundred kilobytes, many pieces) is read ahead on a
 // second core, piece by piece. What a step gets is exactly the whole text's
-// numbers up to its limit, wherever the piece edges fall; a list asked for a
-// second time or as the other kind, or split by a comment, is read from its text.
+// numbers up to its limit, wherever the piece edges fall (also in a CDATA
+// section, or a list that is one long token); a list asked for a second time
+// or as the other kind, or split by a comment, is read from its text.
 TEST(ColladaNumberLists, ListsReadAheadGiveTheWholeTextsNumbers) {
     std::mt19937 random(9);
     std::uniform_real_distribution<double> value(-1000.0, 1000.0);
@@ -135,6 +136,8 @@ TEST(ColladaNumberLists, ListsReadAheadGiveTheWholeTextsNumbers) {
     const int64_t LIMITS[] = {INT64_MAX, tokens - 1, 40000, 1};
     std::string body = "<COLLADA><library_geometries><geometry><mesh>";
     for (size_t i = 0; i < std::size(LIMITS); ++i) body += "<float_array>" + text + "</float_array><p>" + text + "</p>";
+    const std::string oneToken(300 * 1024, '7');
+    body += "<float_array><![CDATA[" + text + "]]></float_array><p>" + oneToken + "</p>";
     body += "<p>" + text.substr(0, text.size() / 2) + "<!-- a comment -->" + text.substr(text.size() / 2) + "</p>";
     body += "</mesh></geometry></library_geometries></COLLADA>";
     CTempDir dir;
@@ -168,6 +171,12 @@ TEST(ColladaNumberLists, ListsReadAheadGiveTheWholeTextsNumbers) {
     EXPECT_EQ(asInts, allInts);
     document.ReadIntList(mesh.last_child(), INT64_MAX, commented);
     EXPECT_EQ(commented, allInts);
+    std::vector<float> fromCData;
+    document.ReadFloatList(mesh.last_child().previous_sibling("float_array"), INT64_MAX, fromCData);
+    EXPECT_EQ(Bits(fromCData), Bits(allFloats));
+    std::vector<int32_t> single;
+    document.ReadIntList(mesh.last_child().previous_sibling(), INT64_MAX, single);
+    EXPECT_THAT(single, ElementsAre(numbers::ParseInt(oneToken)));
 }
 
 TEST(ColladaNumberLists, WhiteSpaceRunsSeparateAndLimitsCap) {
