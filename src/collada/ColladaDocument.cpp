@@ -43,6 +43,7 @@ bool CColladaDocument::Load(std::u16string_view fileName) {
     }
     m_readAhead = std::make_unique<CListReadAhead>();
     m_readAhead->Start(m_document);
+    m_budget -= m_readAhead->MostBytes();  // at most two bytes per byte of the document's lists
     return true;
 }
 

@@ -84,6 +84,8 @@ void CListReadAhead::AddList(pugi::xml_node element, CKind kind) {
         while (end < size && !IsListWhiteSpace(data[end])) ++end;
         m_pieceTexts.emplace_back(data + start, end - start);
         m_pieceKinds.push_back(kind);
+        // A number and its separator take two bytes at least (as the list readers reserve).
+        m_mostBytes += static_cast<int64_t>((end - start) / 2 + 1) * int64_t{sizeof(float)};
         start = end;
     }
     list.m_pieceCount = m_pieceTexts.size() - list.m_firstPiece;

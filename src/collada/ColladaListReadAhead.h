@@ -15,8 +15,8 @@
 // or asked for a second time) is read by the step on its own thread. On a
 // machine with one core nothing is read ahead.
 //
-// Lists read ahead are not charged to the import's budget until a step takes
-// them; they hold at most four bytes per two bytes of text.
+// The numbers read ahead take at most four bytes per two bytes of text
+// (MostBytes); the document sets that much of its budget aside for them.
 #pragma once
 
 #include <pugixml.hpp>
@@ -43,6 +43,9 @@ public:
     // document must outlive this object.
     void Start(const pugi::xml_document& document);
 
+    // The most memory the pieces' numbers can take.
+    int64_t MostBytes() const { return m_mostBytes; }
+
     // The numbers of `element`'s list, at most `limit` of them, appended to
     // `out`; false when the element is not a list held here (the caller reads
     // its text then).
@@ -61,6 +64,7 @@ private:
     struct CList {
         size_t m_firstPiece = 0;
         size_t m_pieceCount = 0;
+    int64_t m_mostBytes = 0;
         CKind m_kind = CKind::Floats;
         bool m_taken = false;
     };
@@ -75,6 +79,7 @@ private:
     std::vector<CKind> m_pieceKinds;
     std::unique_ptr<CPiece[]> m_pieces;
     size_t m_pieceCount = 0;
+    int64_t m_mostBytes = 0;
     std::vector<CList> m_lists;
     std::unordered_map<const char*, size_t> m_listOfText;  // by the list's text
     std::atomic<size_t> m_nextPiece{0};
