@@ -55,13 +55,7 @@ void CListReadAhead::Start(const pugi::xml_document& document) {
                 if (node != element) node = node.next_sibling();
             }
         }
-    if (m_pieceTexts.empty()) return;
-    m_pieceCount = m_pieceTexts.size();
-    m_pieces = std::make_unique<CPiece[]>(m_pieceCount);
-    for (size_t i = 0; i < m_pieceCount; ++i) {
-        m_pieces[i].m_text = m_pieceTexts[i];
-        m_pieces[i].m_kind = m_pieceKinds[i];
-    }
+    if (m_pieces.empty()) return;
     try {
         m_worker = std::jthread([this](std::stop_token stop) { Work(stop); });
     } catch (const std::system_error&) {
@@ -76,19 +70,18 @@ void CListReadAhead::AddList(pugi::xml_node element, CKind kind) {
     const size_t size = std::strlen(data);
     if (size < LONG_LIST_BYTES || m_listOfText.contains(data)) return;
     CList& list = m_lists.emplace_back();
-    list.m_firstPiece = m_pieceTexts.size();
+    list.m_firstPiece = m_pieces.size();
     list.m_kind = kind;
     // Pieces end at white space, so that no number is cut in two.
     for (size_t start = 0; start < size;) {
         size_t end = std::min(start + PIECE_BYTES, size);
         while (end < size && !IsListWhiteSpace(data[end])) ++end;
-        m_pieceTexts.emplace_back(data + start, end - start);
-        m_pieceKinds.push_back(kind);
+        m_pieces.emplace_back(std::string_view(data + start, end - start), kind);
         // A number and its separator take two bytes at least (as the list readers reserve).
         m_mostBytes += static_cast<int64_t>((end - start) / 2 + 1) * int64_t{sizeof(float)};
         start = end;
     }
-    list.m_pieceCount = m_pieceTexts.size() - list.m_firstPiece;
+    list.m_pieceCount = m_pieces.size() - list.m_firstPiece;
     m_listOfText.emplace(data, m_lists.size() - 1);
 }
 
@@ -113,7 +106,7 @@ void CListReadAhead::Read(CPiece& piece) {
 void CListReadAhead::Work(std::stop_token stop) {
     while (!stop.stop_requested()) {
         const size_t next = m_nextPiece.fetch_add(1);
-        if (next >= m_pieceCount) return;
+        if (next >= m_pieces.size()) return;
         if (Claim(m_pieces[next])) Read(m_pieces[next]);
     }
 }
@@ -126,7 +119,7 @@ template <class T> bool CListReadAhead::Take(pugi::xml_node element, CKind kind,
     CList& list = m_lists[found->second];
     if (list.m_taken || list.m_kind != kind) return false;
     list.m_taken = true;
-    CPiece* const pieces = m_pieces.get() + list.m_firstPiece;
+    auto pieces = m_pieces.begin() + static_cast<ptrdiff_t>(list.m_firstPiece);
     // The pieces the worker has not begun are read here, beside it; then the
     // ones it is reading are waited for.
     for (size_t i = 0; i < list.m_pieceCount; ++i)

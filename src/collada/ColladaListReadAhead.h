@@ -23,7 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -55,8 +55,9 @@ public:
 private:
     enum class CKind { Floats, Ints };
     struct CPiece {
+        CPiece(std::string_view text, CKind kind) : m_text(text), m_kind(kind) {}
         std::string_view m_text;
-        CKind m_kind = CKind::Floats;
+        CKind m_kind;
         std::atomic<int> m_state{0};  // PieceState
         std::vector<float> m_floats;
         std::vector<int32_t> m_ints;
@@ -75,10 +76,7 @@ private:
     void Work(std::stop_token stop);
     template <class T> bool Take(pugi::xml_node element, CKind kind, int64_t limit, std::vector<T>& out);
 
-    std::vector<std::string_view> m_pieceTexts;  // gathered before the pieces are made
-    std::vector<CKind> m_pieceKinds;
-    std::unique_ptr<CPiece[]> m_pieces;
-    size_t m_pieceCount = 0;
+    std::deque<CPiece> m_pieces;  // a deque: pieces never move (they hold atomics)
     int64_t m_mostBytes = 0;
     std::vector<CList> m_lists;
     std::unordered_map<const char*, size_t> m_listOfText;  // by the list's text
