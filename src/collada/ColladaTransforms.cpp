@@ -58,7 +58,7 @@ std::vector<CTransformElement> ReadTransforms(CColladaDocument& document, pugi::
         else if (name == "translate") element.m_kind = CTransformKind::Translate, wanted = 3;
         else if (name == "rotate") element.m_kind = CTransformKind::Rotate, wanted = 4;
         else if (name == "scale") element.m_kind = CTransformKind::Scale, wanted = 3;
-        else if (name == "lookat" || name == "skew") document.Notice("<" + std::string(name) + "> transforms are not read");
+        else if (name == "lookat" || name == "skew") document.Notice(std::string("<").append(name).append("> transforms are not read"));
         if (wanted == 0) continue;
         if (element.m_kind == CTransformKind::Scale) element.m_values[0] = element.m_values[1] = element.m_values[2] = 1.0f;
         // Positions without a number keep 0 (a matrix) or their default (a scale of 1).
