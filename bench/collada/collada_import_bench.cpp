@@ -160,7 +160,7 @@ std::string ManyMaterials() {
 std::string ManyJoints() {
     std::string names, v, vcount, nodes;
     for (int i = 0; i < MANY_IDS; ++i) {
-        names += "j" + std::to_string(i) + " ";
+        names.append("j").append(std::to_string(i)).append(" ");
         nodes += "<node id=\"n" + std::to_string(i) + "\" sid=\"j" + std::to_string(i) + "\" type=\"JOINT\"/>";
     }
     return "<COLLADA><library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"9\">0 0 0 1 0 0 0 1 0"

@@ -24,8 +24,7 @@ template <class T> std::unique_ptr<T> NewRecord(CColladaDocument& document) {
 inline void MakeRoom(CColladaDocument& document, CArray* array, int64_t count) {
     if (count <= 0 || array->m_count + count <= array->m_capacity - 1) return;
     document.Charge(count * array->m_recordSize);
-    array->AppendRange(nullptr, count);
-    array->m_count -= count;
+    array->Reserve(count);
 }
 
 }  // namespace collada

@@ -40,13 +40,16 @@ bool CArray::Append(const void* src) {
     return true;
 }
 
-bool CArray::AppendRange(const void* src, int64_t count) {
+void CArray::Reserve(int64_t count) {
     assert(count >= 0);
-    if (m_count + count > m_capacity - 1) {
-        // Keep the capacity a whole number of growth steps, one slot spare.
-        int64_t needed = m_count + count + 1;
-        GrowTo((needed + GROWTH_STEP - 1) / GROWTH_STEP * GROWTH_STEP);
-    }
+    if (m_count + count <= m_capacity - 1) return;
+    // Keep the capacity a whole number of growth steps, one slot spare.
+    int64_t needed = m_count + count + 1;
+    GrowTo((needed + GROWTH_STEP - 1) / GROWTH_STEP * GROWTH_STEP);
+}
+
+bool CArray::AppendRange(const void* src, int64_t count) {
+    Reserve(count);
     if (src != nullptr && count > 0) std::memcpy(m_data + m_count * m_recordSize, src, count * m_recordSize);
     m_count += count;
     return true;

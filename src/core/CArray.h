@@ -32,6 +32,9 @@ public:
     bool Append(const void* src);
     // Appends count records copied from src (count >= 0), growing at most once.
     bool AppendRange(const void* src, int64_t count);
+    // Makes room for count more records (count >= 0) with at most one growth,
+    // so that appending them one at a time does not grow step by step.
+    void Reserve(int64_t count);
 
     // The record at i, or null when the array is empty, i < 0 or i > m_count.
     // i == m_count is accepted and gives the first free slot.

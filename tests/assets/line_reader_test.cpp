@@ -120,7 +120,7 @@ TEST(TextValues, LinesOfNumbersReadExactlyAsStrtod) {
         if (fractionDigits > 0 || integerDigits == 0) token += '.';
         for (int d = 0; d < fractionDigits; ++d) token += static_cast<char>('0' + random() % 10);
         if (integerDigits == 0 && fractionDigits == 0) token += '5';
-        if (random() % 10 == 0) token += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
+        if (random() % 10 == 0) token.append("e").append(std::to_string(static_cast<int>(random() % 80) - 40));
         expected.push_back(static_cast<float>(std::strtod(token.c_str(), nullptr)));
         line += token + std::string(1 + random() % 2, ' ');
     }

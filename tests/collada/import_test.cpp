@@ -444,7 +444,7 @@ TEST_F(ColladaDocument, LargeSkinRowsFollowThePlainRule) {
         expected.push_back(PlainWeightRow(influences));
     }
     std::string joints;
-    for (int j = 0; j < JOINTS; ++j) joints += "j" + std::to_string(j) + " ";
+    for (int j = 0; j < JOINTS; ++j) joints.append("j").append(std::to_string(j)).append(" ");
     std::string body =
         "<library_geometries><geometry id=\"G\"><mesh><source id=\"P\"><float_array count=\"" + std::to_string(3 * POSITIONS) +
         "\">" + positions + "</float_array><technique_common><accessor stride=\"3\"/></technique_common></source>"

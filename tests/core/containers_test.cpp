@@ -166,6 +166,23 @@ TEST(CArray, AppendRangeGrowsOnceToWholeSteps) {
     array->Destroy();
 }
 
+TEST(CArray, ReserveGrowsOnceAndKeepsTheCount) {
+    CArray* array = CArray::Create(sizeof(int32_t));
+    int32_t value = 7;
+    array->AppendValue(value);
+    array->Reserve(250);
+    EXPECT_EQ(array->m_count, 1);
+    EXPECT_EQ(array->m_capacity, 300);  // 1 + 250 and the spare slot, in whole steps
+    const uint8_t* data = array->m_data;
+    for (int i = 0; i < 250; ++i) array->AppendValue(i);
+    EXPECT_EQ(array->m_data, data);  // no growth while appending what was reserved
+    EXPECT_EQ(*array->GetAs<int32_t>(0), 7);
+    EXPECT_EQ(*array->GetAs<int32_t>(250), 249);
+    array->Reserve(48);  // 251 + 48 leave the spare slot: fits already
+    EXPECT_EQ(array->m_capacity, 300);
+    array->Destroy();
+}
+
 TEST(CText, CutsToCapacityAndCompares) {
     CText text{};
     EXPECT_TRUE(text.IsEmpty());

@@ -108,7 +108,9 @@ TEST_F(ContentPlay, ThePlayerComesToRestOnTheField) {
     float previous = 0;
     for (int tick = 1; tick <= 20; ++tick) {
         RunLogicTick(m_registry);
-        if (tick == 20) EXPECT_NEAR(m_player->Position()[2], previous, 0.01f);
+        if (tick == 20) {
+            EXPECT_NEAR(m_player->Position()[2], previous, 0.01f);
+        }
         previous = m_player->Position()[2];
     }
     EXPECT_TRUE(m_player->m_onFloor);

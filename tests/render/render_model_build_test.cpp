@@ -313,7 +313,7 @@ void* PoseDeepChain(void* result) {
     constexpr int DEPTH = 8000;
     CModelData* model = new CModelData();
     CBone* parent = nullptr;
-    for (int i = 0; i < DEPTH; ++i) parent = AddBone(*model, "b" + std::to_string(i), parent);
+    for (int i = 0; i < DEPTH; ++i) parent = AddBone(*model, std::string("b").append(std::to_string(i)), parent);
     AddTrack(*model, *AddClip(*model, "lift"), "b0", {0}, {matrix::Translation(0, 0, 3)});
     CRenderModel* render = new CRenderModel();
     render->Build(model);
