@@ -224,7 +224,7 @@ std::vector<int64_t> PlaceJoints(CModelData& model, CColladaDocument& document, 
         model.m_bones->AppendPointer(placed);
         index.m_paletteSlots.emplace(placed, slot);
         if (joints.m_nodeIds) index.m_jointsByNodeId.emplace(joints.m_names[k], placed);
-        else if (!name.IsEmpty()) index.m_jointsByName.emplace(index.KeepKey(placed->m_name.View()), placed);
+        else if (!name.IsEmpty()) index.m_jointsByName.emplace(placed->m_name.View(), placed);
     }
     return positions;
 }

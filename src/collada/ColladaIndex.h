@@ -9,8 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,11 +41,6 @@ struct CInstance {
 template <class T> using CIdMap = std::unordered_map<std::string_view, T>;
 
 struct CColladaIndex {
-    // A key for the maps of names below, kept here: a view into a record's
-    // text would make every look-up and rehash touch a record of its own
-    // (kilobytes apart), where the kept keys lie close together.
-    std::u16string_view KeepKey(std::u16string_view key) { return m_keys.emplace_back(key); }
-
     CIdMap<pugi::xml_node> m_imagesById;
     CIdMap<size_t> m_materialsById;  // position in CModelData::m_materials
     CIdMap<CGeometryInfo> m_geometriesById;
@@ -69,9 +62,6 @@ struct CColladaIndex {
     std::unordered_set<std::string_view> m_animatedNodeIds;
     // Whether any bone has a skin's inverse bind matrix (the others get theirs from the tree).
     std::unordered_set<const CBone*> m_skinBound;
-
-private:
-    std::deque<std::u16string> m_keys;  // a deque: the kept keys never move
 };
 
 }  // namespace collada

@@ -156,7 +156,7 @@ private:
         // An animated node is posed like a joint: it joins the palette (a skin
         // joint already is there), so that its tracks find it.
         if (m_index.m_animatedNodeIds.count(id) != 0) JoinPaletteAsRigidBone(m_model, m_document, bone, *world);
-        if (m_index.m_paletteSlots.count(bone) != 0) m_index.m_paletteById.emplace(m_index.KeepKey(bone->m_id.View()), bone);
+        if (m_index.m_paletteSlots.count(bone) != 0) m_index.m_paletteById.emplace(bone->m_id.View(), bone);
         return bone;
     }
 

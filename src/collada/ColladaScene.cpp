@@ -223,7 +223,7 @@ int64_t JoinPaletteAsRigidBone(CModelData& model, CColladaDocument& document, CB
     const int64_t slot = model.m_bones->m_count;
     model.m_bones->AppendPointer(bone);
     index.m_paletteSlots.emplace(bone, slot);
-    if (!bone->m_id.IsEmpty()) index.m_paletteById.emplace(index.KeepKey(bone->m_id.View()), bone);
+    if (!bone->m_id.IsEmpty()) index.m_paletteById.emplace(bone->m_id.View(), bone);
     return slot;
 }
 
