@@ -173,12 +173,6 @@ static constexpr double SIGNS[] = {1.0, -1.0};
     return true;  // a following 'e' or other letter is not white space: the general conversion takes the token
 }
 
-void ScanFloats(std::string_view text, int64_t limit, std::vector<float>& out) {
-    ScanTokenByToken<float>(
-        text, limit, [](const char*& p, const char* end, float& value) { return ParseShortDecimal(p, end, value); },
-        [](const char* p, const char* end) { return numbers::ReadFloatToken(p, end); }, out);
-}
-
 // Index lists are almost all short unsigned numbers. Up to seven digits are
 // read from one eight-byte word when that much text remains; otherwise a plain
 // digit loop takes up to nine digits (no overflow possible) after an optional
@@ -206,7 +200,17 @@ void ScanFloats(std::string_view text, int64_t limit, std::vector<float>& out) {
     return true;
 }
 
-void ScanInts(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
+}  // namespace
+
+bool IsListWhiteSpace(char c) { return IsWhiteSpace(c); }
+
+void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) {
+    ScanTokenByToken<float>(
+        text, limit, [](const char*& p, const char* end, float& value) { return ParseShortDecimal(p, end, value); },
+        [](const char* p, const char* end) { return numbers::ReadFloatToken(p, end); }, out);
+}
+
+void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
     ScanByBlocks<int32_t>(
         text, limit,
         [](const char*& p, const char* end, int32_t& value) {
@@ -214,14 +218,6 @@ void ScanInts(std::string_view text, int64_t limit, std::vector<int32_t>& out) {
         },
         [](const char* p, const char* end) { return numbers::ReadIntToken(p, end); }, out);
 }
-
-}  // namespace
-
-bool IsListWhiteSpace(char c) { return IsWhiteSpace(c); }
-
-void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& out) { ScanFloats(text, limit, out); }
-
-void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out) { ScanInts(text, limit, out); }
 
 int ParseFloatsInto(std::string_view text, float* values, int count) {
     std::vector<float> numbers;
