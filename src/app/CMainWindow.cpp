@@ -83,6 +83,7 @@ bool CMainWindow::Initialize() {
     // The scene script builds the world; then the music starts.
     BuildWorld();
     if (m_commandLine.m_watch) StartWatching();
+    if (m_view && m_commandLine.m_colliders) m_view->SetColliderOverlay(true);
     StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.
@@ -127,12 +128,12 @@ void CMainWindow::CreateView() {
     m_view = std::make_unique<CDispWindow>();
     gdi::CRect rect = ComputeViewRect(m_windowWidth, m_windowHeight, m_borderWidth, m_borderHeight, m_titleBarHeight);
     m_view->Create(m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height);
-    m_view->m_camera->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
+    m_view->Camera()->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
 }
 
 void CMainWindow::StartWatching() {
-    if (!m_view || !m_view->m_registry) return;
-    m_watcher = std::make_unique<CModelWatcher>(*m_view->m_registry, m_view->m_sceneLock, m_hWnd);
+    if (!m_view || !m_view->Registry()) return;
+    m_watcher = std::make_unique<CModelWatcher>(*m_view->Registry(), m_view->SceneLock(), m_hWnd);
     m_watcher->Start();
     std::printf("watch: reloading models, clips, colliders and textures under model/ when they change\n");
     std::fflush(stdout);

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* HELP =
     "Quellaret: steer Mabu around the field, swing the stick, knock Dezuv down.\n"
     "\n"
-    "usage: quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats]\n"
+    "usage: quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats] [--colliders]\n"
     "       quellaret --help | --version\n"
     "\n"
     "Started with no options the game simply runs. It reads model/, sound/, pict/, shader/ and\n"
@@ -28,11 +28,13 @@ constexpr const char* HELP =
     "                  game about a second after the file changes; a file that fails to load keeps\n"
     "                  the old model and the reason is printed.\n"
     "  --stats         prints a line of frame statistics while the game runs.\n"
+    "  --colliders     draws every collision shape over the picture, in translucent green, as the\n"
+    "                  game moves it (the C key switches this on and off while the game runs).\n"
     "  --help          prints this text.\n"
     "  --version       prints the version.\n"
     "\n"
     "Controls: arrow keys turn and walk, space swings; a game controller's d-pad or left stick\n"
-    "walks and its south button (A / cross) swings.\n"
+    "walks and its south button (A / cross) swings; C shows or hides the collision shapes.\n"
     "\n"
     "Without a display, start it with scripts/run, which uses a virtual one (Xvfb).\n"
     "\n"
@@ -51,6 +53,7 @@ struct COptionRule {
 constexpr COptionRule OPTIONS[] = {
     {"--help", false},   {"-h", false},        {"--version", false}, {"--seed", true},  {"--record", true},
     {"--replay", true},  {"--headless", false}, {"--watch", false},   {"--stats", false},
+    {"--colliders", false},
 };
 
 const COptionRule* FindOption(std::string_view name) {
@@ -91,9 +94,10 @@ bool Apply(std::string_view name, std::string_view value, CCommandLine* options,
         *file = value;
         return true;
     }
-    bool* flag = name == "--headless" ? &options->m_headless
-                 : name == "--watch"  ? &options->m_watch
-                                      : &options->m_stats;
+    bool* flag = name == "--headless"    ? &options->m_headless
+                 : name == "--watch"     ? &options->m_watch
+                 : name == "--colliders" ? &options->m_colliders
+                                         : &options->m_stats;
     if (!once(*flag)) return false;
     *flag = true;
     return true;

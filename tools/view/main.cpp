@@ -17,12 +17,14 @@
 #include "collada/ColladaImport.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
+#include "game/ColliderUpdate.h"
 #include "game/ModelLoading.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
+#include "render/DrawList.h"
 
 #include <chrono>
 #include <cstdio>
@@ -57,7 +59,7 @@ std::filesystem::path ProgramDirectory() {
 
 // Opens the device and builds the pipelines from the shader files beside the
 // program. 0, or the exit status with the message printed.
-int StartRenderer(CRenderer& renderer) {
+int StartRenderer(CRenderer& renderer, bool colliders) {
     std::filesystem::path programDir = ProgramDirectory();
     for (const char* stage : {"vs", "ps"})
         for (int n = 1; n <= CRenderer::PIPELINE_COUNT; ++n) {
@@ -72,8 +74,13 @@ int StartRenderer(CRenderer& renderer) {
     }
     if (!renderer.HasDevice())
         return Fail(EXIT_DEVICE, "no usable Vulkan device (neither a GPU nor the CPU device, Mesa lavapipe, could be opened)");
+    // The overlay's pipelines are built only for --colliders.
+    if (colliders) {
+        renderer.SetColliderOverlay(true);
+        renderer.PrepareOverlay();
+    }
     for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
-        if (!renderer.HasPipeline(static_cast<CRenderer::Pipeline>(k)))
+        if ((colliders || (k != 3 && k != 4)) && !renderer.HasPipeline(static_cast<CRenderer::Pipeline>(k)))
             return Fail(EXIT_DEVICE, "pipeline " + std::to_string(k) + " could not be built: shader/vs" +
                                          std::to_string(k) + ".spv or ps" + std::to_string(k) + ".spv is damaged");
     return 0;
@@ -118,7 +125,7 @@ int Run(const view::CViewOptions& options) {
         if (!CanOpen(clip)) return Fail(EXIT_FILE, clip + ": cannot be opened (missing, a folder, or not readable)");
 
     CRenderer renderer;
-    if (int status = StartRenderer(renderer)) return status;
+    if (int status = StartRenderer(renderer, options.m_colliders)) return status;
     int status = 0;
     {
         CModelRegistry registry(&renderer);
@@ -188,9 +195,13 @@ int Run(const view::CViewOptions& options) {
         view::CCrop crop = view::CentredCrop(RENDER_WIDTH, RENDER_HEIGHT, width, height);
         CCamera camera;
         view::AimCamera(&camera, bounds.m_radius * scale, static_cast<float>(crop.m_width), static_cast<float>(crop.m_height));
-        CSceneDraws scene;
-        (asCharacter ? scene.m_characters : scene.m_scenery).push_back(&render);
-        renderer.RenderFrame(camera, scene);
+        CDrawList draws;
+        draws.Add(asCharacter ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery, render);
+        if (options.m_colliders && object->m_currentColliders) {
+            UpdateColliderSet(object->m_currentColliders);  // moved with the pose and the placing
+            draws.AddColliders(*object->m_currentColliders);
+        }
+        renderer.RenderFrame(camera.FrameView(), draws);
         platform::gdi::CBitmap frame;
         if (!renderer.ReadPresented(frame)) {
             status = Fail(EXIT_DEVICE, "the device presented no picture");
