@@ -1,17 +1,23 @@
 // The entry point: reads the command line, opens the window system, builds
 // the application object and runs the message loop until the program is
-// closed. With no options the game runs as it always has and returns 1 when
+// closed. Before anything is loaded it finds the content (app/ContentLocation.h)
+// and the player's settings (app/SettingsLocation.h). With no options the
+// game runs as it always has and returns 1 when
 // its window is closed; the exit statuses are listed in app/CommandLine.h.
 #include "app/CMainWindow.h"
 #include "app/CommandLine.h"
+#include "app/ContentLocation.h"
 #include "app/ReplayFile.h"
 #include "app/ReplayRun.h"
+#include "app/SettingsLocation.h"
 #include "game/CGameWorld.h"
 
+#include "platform/base/program_path.h"
 #include "platform/window/window.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -38,12 +44,28 @@ int RunHeadless(const CReplay& replay) {
     return EXIT_SHOWN_AND_DONE;
 }
 
-int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
+// The files named on the command line are the user's, relative to the folder
+// the game was started in, which may not stay current (EnterContent).
+void AnchorFileNames(CCommandLine* options, const std::filesystem::path& startDir) {
+    for (std::string* file : {&options->m_recordFile, &options->m_replayFile})
+        if (!file->empty()) *file = (startDir / *file).lexically_normal().string();
+}
+
+// The player's settings: one line when they cannot be kept.
+void ChooseSettings(const CContentPlace& content) {
+    std::string notice;
+    UseSettingsPlace(PrepareSettingsPlace(content, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), &notice));
+    if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
+int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay, const CContentPlace& content) {
     platform::window::CSession session;
     if (!session.IsOpen()) {
         ReportNoDisplay();
         return EXIT_CANNOT_START;
     }
+    // Only a game that starts makes the player's settings folder.
+    ChooseSettings(content);
     std::unique_ptr<CReplayWriter> recorder;
     if (!options.m_recordFile.empty()) {
         // The seed goes into the file, so it is chosen here.
@@ -84,6 +106,10 @@ int main(int argc, char** argv) {
         std::fputs(VersionText(), stdout);
         return EXIT_SHOWN_AND_DONE;
     }
+    std::error_code error;
+    std::filesystem::path startDir = std::filesystem::current_path(error);
+    AnchorFileNames(&options, startDir);
+    CContentPlace content = EnterContent(startDir, platform::fs::ExecutablePath());
     std::unique_ptr<CReplayPlayer> replay;
     if (!options.m_replayFile.empty()) {
         CReplay recorded;
@@ -97,5 +123,5 @@ int main(int argc, char** argv) {
         if (options.m_headless) return RunHeadless(recorded);
         replay = std::make_unique<CReplayPlayer>(std::move(recorded));
     }
-    return RunGame(options, std::move(replay));
+    return RunGame(options, std::move(replay), content);
 }
