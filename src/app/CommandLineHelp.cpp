@@ -24,8 +24,8 @@ constexpr CHelpOption OPTIONS[] = {
      "reloads a model, clip, collider or texture under model/ into the running game about a second after the file "
      "changes; a file that fails to load keeps the old model and the reason is printed."},
     {"--stats", "", "prints a line of frame statistics while the game runs."},
-    {"--help", "", "prints this text."},
-    {"--version", "", "prints the version."},
+    {"--help", "", "prints the options and what they do, and exits."},
+    {"--version", "", "prints the version, and exits."},
 };
 
 constexpr CHelpSection SECTIONS[] = {
@@ -34,11 +34,12 @@ constexpr CHelpSection SECTIONS[] = {
      "(A / cross) swings. The buttons on the title bar minimise, maximise and close the window."},
     {"Files",
      "the content (model/, sound/, pict/, shader/) is read from the current directory when it holds it (build/run/ "
-     "after a build), else from the folder installed with the game, share/games/quellaret/ beside the folder of the "
-     "program. The settings are kept in config.ini: the one in the current directory when that holds the content, "
-     "else $XDG_CONFIG_HOME/quellaret/config.ini (~/.config/quellaret/config.ini without XDG_CONFIG_HOME), copied "
-     "from the installed default on the first start and written when the game is closed. Where it cannot be "
-     "written, the game plays on and says that the settings will not be kept."},
+     "after a build); else from the program's own folder when that holds it; else from share/games/quellaret/ "
+     "installed beside the program's folder (/usr/share/games/quellaret for /usr/games/quellaret). The settings "
+     "are kept in config.ini: the one in the current directory when that holds the content, else "
+     "$XDG_CONFIG_HOME/quellaret/config.ini (~/.config/quellaret/config.ini without XDG_CONFIG_HOME), copied from "
+     "the installed default on the first start and written when the game is closed. Where it cannot be written, "
+     "the game plays on and says that the settings will not be kept."},
     {"Display",
      "without a display, start the game under a virtual one: xvfb-run quellaret (in a build, scripts/run does "
      "that)."},

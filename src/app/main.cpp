@@ -44,11 +44,12 @@ int RunHeadless(const CReplay& replay) {
     return EXIT_SHOWN_AND_DONE;
 }
 
-// The files named on the command line are the user's, relative to the folder
-// the game was started in, which may not stay current (EnterContent).
-void AnchorFileNames(CCommandLine* options, const std::filesystem::path& startDir) {
-    for (std::string* file : {&options->m_recordFile, &options->m_replayFile})
-        if (!file->empty()) *file = (startDir / *file).lexically_normal().string();
+// Makes the content folder current (app/ContentLocation.h). Called once the
+// files named on the command line are read or open, as their names are
+// relative to the folder the game was started in.
+CContentPlace EnterGameContent() {
+    std::error_code error;
+    return EnterContent(std::filesystem::current_path(error), platform::fs::ExecutablePath());
 }
 
 // The player's settings: one line when they cannot be kept.
@@ -58,14 +59,12 @@ void ChooseSettings(const CContentPlace& content) {
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 }
 
-int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay, const CContentPlace& content) {
+int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
     platform::window::CSession session;
     if (!session.IsOpen()) {
         ReportNoDisplay();
         return EXIT_CANNOT_START;
     }
-    // Only a game that starts makes the player's settings folder.
-    ChooseSettings(content);
     std::unique_ptr<CReplayWriter> recorder;
     if (!options.m_recordFile.empty()) {
         // The seed goes into the file, so it is chosen here.
@@ -77,6 +76,9 @@ int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay, const C
             return EXIT_CANNOT_START;
         }
     }
+    // The files the user named are open; the game moves to its content and
+    // the player's settings (only a game that starts makes their folder).
+    ChooseSettings(EnterGameContent());
     auto app = std::make_unique<CMainWindow>();
     app->m_commandLine = options;
     app->m_replay = std::move(replay);
@@ -106,10 +108,6 @@ int main(int argc, char** argv) {
         std::fputs(VersionText(), stdout);
         return EXIT_SHOWN_AND_DONE;
     }
-    std::error_code error;
-    std::filesystem::path startDir = std::filesystem::current_path(error);
-    AnchorFileNames(&options, startDir);
-    CContentPlace content = EnterContent(startDir, platform::fs::ExecutablePath());
     std::unique_ptr<CReplayPlayer> replay;
     if (!options.m_replayFile.empty()) {
         CReplay recorded;
@@ -120,8 +118,11 @@ int main(int argc, char** argv) {
         if (!recorded.m_hasEnd)
             std::fprintf(stderr, "quellaret: %s has no END line (the recording was cut short); it plays up to its last key\n",
                          options.m_replayFile.c_str());
-        if (options.m_headless) return RunHeadless(recorded);
+        if (options.m_headless) {
+            EnterGameContent();
+            return RunHeadless(recorded);
+        }
         replay = std::make_unique<CReplayPlayer>(std::move(recorded));
     }
-    return RunGame(options, std::move(replay), content);
+    return RunGame(options, std::move(replay));
 }

@@ -85,7 +85,7 @@ CReadBack ReadManualPage(const std::string& page) {
             text = nullptr;
             continue;
         }
-        if (raw == ".br") continue;
+        if (raw.starts_with(".")) continue;  // .br and other requests that print nothing
         std::string line = Unescape(raw);
         if (section == "NAME") back.m_summary = line.substr(line.find(" - ") + 3);
         else if (section == "SYNOPSIS") back.m_usage.push_back(line);

@@ -130,7 +130,9 @@ TEST(SettingsLocation, PlayerSettingsByTheXdgRule) {
             EXPECT_EQ(notice, "");
             struct stat info {};
             ASSERT_EQ(::stat(place.m_file.parent_path().c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0700u) << "the player's settings folder is private";
+            if (std::string_view(c.m_contentAfter) == SHIPPED) {  // a folder the game made
+                EXPECT_EQ(info.st_mode & 0777, 0700u) << "the player's settings folder is private";
+            }
         } else {
             EXPECT_TRUE(place.m_file.empty());
             EXPECT_EQ(place.m_readFrom, temp / "share/config.ini") << "the shipped settings play";
@@ -188,12 +190,13 @@ TEST_F(SavedSettings, AFailedWriteLeavesTheOldFileIntact) {
     const std::string old = "BKColorR = 1\r\n";
     fs::path file = temp.Write("quellaret/config.ini", old);
     UseSettingsPlace({file, file});
-    // A full disk, as the process sees it: writes past 64 bytes fail (EFBIG).
+    // A full disk, as the process sees it: files cannot grow past 512 bytes
+    // (EFBIG); the settings take about 900, the captured line fits.
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
-    small.rlim_cur = 64;
+    small.rlim_cur = 512;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     CConfig config;
     testing::internal::CaptureStderr();

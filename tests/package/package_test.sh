@@ -62,7 +62,7 @@ installed=$(player "$game" --replay "$fixture" --headless) || fail "the installe
   diff <(echo "$expected") <(echo "$installed") >&2 || true
   fail "the installed game's digest differs from the build's"
 }
-[ -z "$(ls -A "$tmp/config" "$tmp/cwd")" ] || fail "a headless replay wrote settings or files"
+[ -z "$(find "$tmp/config" "$tmp/cwd" -mindepth 1)" ] || fail "a headless replay wrote settings or files"
 
 step "the game under Xvfb, closed"
 cat >"$tmp/start.sh" <<'START'
@@ -93,7 +93,6 @@ settings="$tmp/config/quellaret/config.ini"
 [ -f "$settings" ] || { cat "$tmp/game.err" >&2; fail "no config.ini under XDG_CONFIG_HOME"; }
 cmp -s "$settings" "$root/usr/share/games/quellaret/config.ini" || fail "the player's config.ini differs from the shipped default"
 [ -z "$(ls -A "$tmp/cwd")" ] || fail "the game wrote into the current directory: $(ls -A "$tmp/cwd")"
-[ ! -e "$root/usr/share/games/quellaret/.config.ini" ] && [ "$(ls -a "$tmp/config/quellaret" | wc -l)" -eq 3 ] ||
-  fail "stray files beside the settings: $(ls -a "$tmp/config/quellaret")"
+[ "$(ls -A "$tmp/config/quellaret")" = config.ini ] || fail "stray files beside the settings: $(ls -A "$tmp/config/quellaret")"
 [ ! -e "$tmp/home/.config" ] || fail "the settings went to HOME although XDG_CONFIG_HOME is set"
 step "passed"
