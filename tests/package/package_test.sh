@@ -6,15 +6,17 @@
 #   - the installed layout (games/, share/games/quellaret/, menu entry, icons,
 #     manual page, documentation), and desktop-file-validate on the entry;
 #   - `quellaret --version`;
-#   - a headless replay of a fixture, whose digest must equal the build's;
+#   - a headless replay of a fixture, whose digest must equal the build's
+#     (also with the file named relative to the folder the player is in);
 #   - the game started under Xvfb and closed (SIGTERM, which closes it as the
 #     close button does): it exits with 1 and leaves config.ini in the scratch
 #     XDG_CONFIG_HOME, and nothing in the current directory or the data folder.
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR
+#   package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+version=$3  # the project's
 fixture="$source/tests/data/package/walk-and-swing.qrr"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/qr-package.XXXXXX")
@@ -27,7 +29,6 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/cpack" >"$tmp/cpack.lo
 deb=$(ls "$tmp"/cpack/quellaret_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no .deb written (see above)"
 
-version=$(sed -n 's/^project(Quellaret VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 [ "$(dpkg-deb -f "$deb" Package)" = quellaret ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), the project's is $version"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -45,7 +46,9 @@ for file in usr/games/quellaret usr/bin/quellaret-view usr/bin/quellaret-convert
   usr/share/icons/hicolor/48x48/apps/quellaret.png usr/share/icons/hicolor/256x256/apps/quellaret.png; do
   [ -e "$root/$file" ] || fail "$file is not in the package"
 done
-desktop-file-validate "$root/usr/share/applications/quellaret.desktop" || fail "desktop-file-validate"
+entry="$root/usr/share/applications/quellaret.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+grep -qx "Exec=/usr/games/quellaret" "$entry" || fail "the menu entry does not start /usr/games/quellaret: $(grep ^Exec= "$entry")"
 
 # A player's world: a home and a config home of their own, started from an empty folder.
 mkdir -p "$tmp/home" "$tmp/config" "$tmp/cwd"
@@ -63,6 +66,11 @@ installed=$(player "$game" --replay "$fixture" --headless) || fail "the installe
   fail "the installed game's digest differs from the build's"
 }
 [ -z "$(find "$tmp/config" "$tmp/cwd" -mindepth 1)" ] || fail "a headless replay wrote settings or files"
+# A file named relative to the folder the player started in, though the game moves to its content.
+mkdir -p "$tmp/mine" && cp "$fixture" "$tmp/mine/bug.qrr"
+relative=$(cd "$tmp/mine" && env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" "$game" --replay bug.qrr --headless) ||
+  fail "a replay named relative to the start folder"
+[ "$relative" = "$expected" ] || fail "the replay named relative to the start folder gives another digest"
 
 step "the game under Xvfb, closed"
 cat >"$tmp/start.sh" <<'START'
