@@ -38,7 +38,7 @@ std::string Sentence(std::string_view text) {
 std::string FormatManualPage(const CHelpDocument& document, std::string_view version) {
     std::string out = ".\\\" Made by the build from the same description as quellaret --help; do not edit.\n";
     out.append(".TH QUELLARET 6 \"\" \"quellaret ").append(version).append("\" \"Games\"\n");
-    out.append(".nh\n");  // paths and options are never hyphenated
+    out.append(".nh\n.ad l\n");  // paths and options are never hyphenated nor spread out
     out.append(".SH NAME\nquellaret \\- ").append(Escape(document.m_summary)).append("\n");
     out.append(".SH SYNOPSIS\n");
     for (size_t i = 0; i < document.m_usage.size(); ++i)
