@@ -2,6 +2,7 @@
 #include "game/CGameWorld.h"
 #include "game/GameContent.h"
 
+#include "app/SettingsLocation.h"
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
 #include "platform/base/fs.h"
@@ -49,7 +50,7 @@ CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
 
     // A missing config.ini leaves the defaults; only two colours are used.
     m_config = std::make_unique<CConfig>();
-    m_config->Load();
+    m_config->Load(TheSettingsPlace().m_readFrom);
     CopyColor(m_bkColor, m_config->m_bkColor);
     CopyColor(m_barColor, m_config->m_barColor);
 }
@@ -159,9 +160,9 @@ bool CMainWindow::CreateButtons() {
 
 void CMainWindow::SaveSettingsAndQuit() {
     if (m_config) {
-        // Model loading moves the current directory; config.ini lives in the start directory.
+        // Model loading moves the current directory; a relative settings path means the start directory.
         platform::fs::SetCurrentDir(m_startDir.View());
-        m_config->Save();
+        SaveSettings(*m_config);
     }
     window::PostQuit(1);
 }

@@ -5,13 +5,15 @@
 // loaded. See ViewOptions.cpp (or --help) for the command line and exit status.
 //
 // The program reads the shader files from shader/ beside itself (it lives in
-// the run directory next to the game); paths on the command line are taken
+// the run directory next to the game), or, installed, from the game's
+// installed content folder; paths on the command line are taken
 // relative to the current directory, as usual.
 #include "Framing.h"
 #include "ModelSummary.h"
 #include "PictureFile.h"
 #include "ViewOptions.h"
 
+#include "app/ContentLocation.h"
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
 #include "collada/ColladaImport.h"
@@ -21,6 +23,7 @@
 #include "game/ModelLoading.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
+#include "platform/base/program_path.h"
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
@@ -51,10 +54,16 @@ std::u16string Wide(const std::string& utf8) { return platform::encoding::Utf8To
 
 bool CanOpen(const std::string& path) { return platform::fs::OpenForRead(Wide(path)) != nullptr; }
 
+// The folder whose shader/ the renderer reads: the run directory the program
+// lies in, or, installed in bin/, the game's installed content folder.
 std::filesystem::path ProgramDirectory() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error) : self.parent_path();
+    std::filesystem::path self = platform::fs::ExecutablePath();
+    if (self.empty()) {
+        std::error_code error;
+        return std::filesystem::current_path(error);
+    }
+    CContentPlace place = FindContent(self.parent_path(), self);
+    return place.m_dir.empty() ? self.parent_path() : place.m_dir;
 }
 
 // Opens the device and builds the pipelines from the shader files beside the
