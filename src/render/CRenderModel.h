@@ -48,6 +48,7 @@ class CColliderGpu;
 class CColliderSet;
 class CModelData;
 class CRenderer;
+struct CTexture;
 
 // The object block carries this many skinning matrices; a larger palette is
 // posed in full, but only its first MAX_GPU_PALETTE_BONES bones reach the GPU.
@@ -109,10 +110,11 @@ public:
     // shared instance its own two blocks and slots. Both false without a device.
     bool BuildGpu(CRenderer& renderer, const CModelData* model);
     bool BuildInstanceGpu(CRenderer& renderer);
-    // Decodes an image file (PNG, JPEG, BMP, TGA, ...) into a BGRA texture
-    // whose row 0 is the image's bottom row, with a descriptor slot. Empty
-    // (and no slot taken) when the file cannot be read or the device refuses.
-    static CGpuTexture LoadTexture(CRenderer& renderer, std::u16string_view fileName);
+    // Decodes a texture record's image (PNG, JPEG, BMP, TGA, ...: its bytes
+    // when it holds them, else its file) into a BGRA texture whose row 0 is
+    // the image's bottom row, with a descriptor slot. Empty (and no slot
+    // taken) when the image cannot be read or the device refuses.
+    static CGpuTexture LoadTexture(CRenderer& renderer, const CTexture& record);
     // Builds the GPU half of `colliders` (the set this model moves) into
     // m_colliderGpu, after this model's own GPU half so that slots follow in
     // load order. False without a device.
