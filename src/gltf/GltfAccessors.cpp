@@ -121,17 +121,21 @@ float FloatAt(const CAccessorView& view, int64_t i, int c) {
     }
 }
 
+// Appends the elements to `out`.
 void ReadAsFloats(CGltfDocument& document, const CAccessorView& view, int index, const std::string& what, std::vector<float>& out) {
     const int64_t total = view.m_count * view.m_components;
     document.Charge(total * int64_t{sizeof(float)});
-    out.resize(static_cast<size_t>(total));
-    float* target = out.data();
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(total));
+    float* target = out.data() + start;
     if (view.m_componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && view.m_base != nullptr) {
         // The common case: rows of floats, copied a row at a time.
         const size_t rowBytes = size_t(view.m_components) * sizeof(float);
-        for (int64_t i = 0; i < view.m_count; ++i) std::memcpy(target + i * view.m_components, view.m_base + size_t(i) * view.m_stride, rowBytes);
-        for (float value : out)
-            if (!std::isfinite(value)) Stop(Name(index, what) + " holds a value that is not a finite number");
+        if (view.m_stride == rowBytes) std::memcpy(target, view.m_base, rowBytes * size_t(view.m_count));
+        else
+            for (int64_t i = 0; i < view.m_count; ++i) std::memcpy(target + i * view.m_components, view.m_base + size_t(i) * view.m_stride, rowBytes);
+        for (int64_t i = 0; i < total; ++i)
+            if (!std::isfinite(target[i])) Stop(Name(index, what) + " holds a value that is not a finite number");
         return;
     }
     for (int64_t i = 0; i < view.m_count; ++i)
@@ -143,6 +147,11 @@ void ReadAsFloats(CGltfDocument& document, const CAccessorView& view, int index,
 int64_t AccessorCount(CGltfDocument& document, int accessor, const std::string& what) { return View(document, accessor, what).m_count; }
 
 void ReadFloats(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<float>& out) {
+    out.clear();
+    AppendFloats(document, accessor, components, what, out);
+}
+
+void AppendFloats(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<float>& out) {
     CAccessorView view = View(document, accessor, what);
     if (view.m_components != components)
         Stop(Name(accessor, what) + " has " + std::to_string(view.m_components) + " components per element, not " + std::to_string(components));
@@ -154,6 +163,7 @@ void ReadColors(CGltfDocument& document, int accessor, const std::string& what, 
     if (view.m_components != 3 && view.m_components != 4) Stop(Name(accessor, what) + " is neither VEC3 nor VEC4");
     if (view.m_componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) view.m_normalized = true;  // colours are always normalized
     components = view.m_components;
+    out.clear();
     ReadAsFloats(document, view, accessor, what, out);
 }
 
@@ -161,6 +171,7 @@ void ReadWeightFloats(CGltfDocument& document, int accessor, const std::string& 
     CAccessorView view = View(document, accessor, what);
     if (view.m_components != 4) Stop(Name(accessor, what) + " is not VEC4");
     if (view.m_componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) view.m_normalized = true;
+    out.clear();
     ReadAsFloats(document, view, accessor, what, out);
 }
 
@@ -174,6 +185,10 @@ void ReadUnsigned(CGltfDocument& document, int accessor, int components, const s
     const int64_t total = view.m_count * components;
     document.Charge(total * int64_t{sizeof(uint32_t)});
     out.resize(static_cast<size_t>(total));
+    if (view.m_base != nullptr && view.m_componentSize == 4 && view.m_stride == size_t(4 * components)) {
+        std::memcpy(out.data(), view.m_base, size_t(total) * 4);  // 32-bit indices as they are
+        return;
+    }
     for (int64_t i = 0; i < view.m_count; ++i)
         for (int c = 0; c < components; ++c) {
             uint32_t value = 0;

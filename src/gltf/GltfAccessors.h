@@ -22,6 +22,8 @@ int64_t AccessorCount(CGltfDocument& document, int accessor, const std::string& 
 // have that many): floats as they are, normalized integers mapped to 0..1 or
 // -1..1 as glTF defines, other integers as their values.
 void ReadFloats(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<float>& out);
+// The same appended to what `out` holds.
+void AppendFloats(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<float>& out);
 // The same where the accessor may be VEC3 or VEC4 (colours); `components` gets which.
 void ReadColors(CGltfDocument& document, int accessor, const std::string& what, std::vector<float>& out, int& components);
 

@@ -31,7 +31,9 @@ constexpr float MISSING_COLOR_GREY = 0.6f;
 // What the primitives of one placement gather before the records are made.
 struct CMeshBuild {
     std::vector<float> m_positions, m_normals, m_texcoords, m_colors;  // 3, 3, 2, 4 per vertex
-    std::vector<CBoneWeight> m_weights;                                  // BONE_PAIRS_PER_ROW per vertex
+    // BONE_PAIRS_PER_ROW per vertex, handed to the geometry as it is (no copy).
+    std::unique_ptr<CBoneWeight[]> m_weights;
+    int64_t m_weightRows = 0;
     bool m_hasColors = false;
     struct CBlock {
         CText m_material;
@@ -40,6 +42,16 @@ struct CMeshBuild {
     std::vector<CBlock> m_blocks;
 
     int64_t VertexCount() const { return static_cast<int64_t>(m_positions.size() / 3); }
+
+    // Room for `rows` more weight rows (every one of them to be written); the first new row.
+    CBoneWeight* GrowWeights(int64_t rows) {
+        std::unique_ptr<CBoneWeight[]> grown(new CBoneWeight[static_cast<size_t>((m_weightRows + rows) * BONE_PAIRS_PER_ROW)]);
+        if (m_weightRows > 0) std::copy_n(m_weights.get(), m_weightRows * BONE_PAIRS_PER_ROW, grown.get());
+        m_weights = std::move(grown);
+        CBoneWeight* first = m_weights.get() + m_weightRows * BONE_PAIRS_PER_ROW;
+        m_weightRows += rows;
+        return first;
+    }
 };
 
 int Attribute(const tinygltf::Primitive& primitive, const std::string& name) {
@@ -48,11 +60,12 @@ int Attribute(const tinygltf::Primitive& primitive, const std::string& name) {
 }
 
 // The triangles of a primitive as corners into its vertices, three per triangle.
-std::vector<uint32_t> Triangles(int mode, const std::vector<uint32_t>& order) {
+std::vector<uint32_t> Triangles(int mode, std::vector<uint32_t>&& order) {
     std::vector<uint32_t> corners;
     const size_t n = order.size();
     if (mode == TINYGLTF_MODE_TRIANGLES) {
-        corners.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n - n % 3));
+        order.resize(n - n % 3);
+        return std::move(order);
     } else if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
         for (size_t i = 0; i + 2 < n; ++i) {
             // Every second triangle of a strip is turned, so all face the same way.
@@ -99,9 +112,7 @@ private:
             m_document.Notice(name + " has no positions and is left out");
             return;
         }
-        std::vector<float> positions;
-        ReadFloats(m_document, positionAccessor, 3, name + " POSITION", positions);
-        const int64_t count = static_cast<int64_t>(positions.size() / 3);
+        const int64_t count = AccessorCount(m_document, positionAccessor, name + " POSITION");
         std::vector<uint32_t> order;
         if (primitive.indices >= 0) {
             ReadUnsigned(m_document, primitive.indices, 1, name + " indices", order);
@@ -112,39 +123,48 @@ private:
             order.resize(static_cast<size_t>(count));
             for (int64_t i = 0; i < count; ++i) order[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
         }
-        std::vector<uint32_t> corners = Triangles(mode, order);
+        const std::vector<uint32_t> corners = Triangles(mode, std::move(order));
 
-        // Which source vertex each new vertex copies: all of them, or each corner once (flat normals).
+        // Without normals each corner becomes a vertex of its own (flat
+        // normals); else the primitive's vertices are taken as they are.
         const int normalAccessor = Attribute(primitive, "NORMAL");
-        const bool flat = normalAccessor < 0;
-        std::vector<uint32_t> sourceOf;
-        if (flat) sourceOf = corners;
-        else {
-            sourceOf.resize(static_cast<size_t>(count));
-            for (int64_t i = 0; i < count; ++i) sourceOf[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-        }
+        const std::vector<uint32_t>* cornerSources = normalAccessor < 0 ? &corners : nullptr;
+        const int64_t added = cornerSources ? static_cast<int64_t>(corners.size()) : count;
         const int64_t base = build.VertexCount();
-        if (base + static_cast<int64_t>(sourceOf.size()) > std::numeric_limits<int32_t>::max()) Stop(name + " makes the mesh larger than the engine can hold");
-        m_document.Charge(static_cast<int64_t>(sourceOf.size()) * (12 * 4 + BONE_PAIRS_PER_ROW * 8) + static_cast<int64_t>(corners.size()) * 4);
+        if (base + added > std::numeric_limits<int32_t>::max()) Stop(name + " makes the mesh larger than the engine can hold");
 
-        for (uint32_t s : sourceOf) build.m_positions.insert(build.m_positions.end(), positions.begin() + s * 3, positions.begin() + s * 3 + 3);
-        if (flat) FlatNormals(build, base);
-        else {
-            std::vector<float> normals;
-            ReadFloats(m_document, normalAccessor, 3, name + " NORMAL", normals);
-            CheckCount(normals.size() / 3, count, name + " NORMAL");
-            for (uint32_t s : sourceOf) build.m_normals.insert(build.m_normals.end(), normals.begin() + s * 3, normals.begin() + s * 3 + 3);
-        }
+        Gather(name + " POSITION", positionAccessor, 3, count, cornerSources, build.m_positions);
+        if (cornerSources) FlatNormals(build, base);
+        else Gather(name + " NORMAL", normalAccessor, 3, count, nullptr, build.m_normals);
         const int material = primitive.material;
-        ReadTexcoords(primitive, name, MaterialTexCoord(material), count, sourceOf, build);
-        ReadColors(primitive, name, count, sourceOf, base, build);
-        ReadWeights(primitive, name, skin, count, sourceOf, build);
+        ReadTexcoords(primitive, name, MaterialTexCoord(material), count, cornerSources, added, build);
+        ReadColors(primitive, name, count, cornerSources, added, base, build);
+        ReadWeights(primitive, name, skin, count, cornerSources, added, build);
 
         CMeshBuild::CBlock& block = build.m_blocks.emplace_back();
         block.m_material = MaterialName(material, name);
+        m_document.Charge(static_cast<int64_t>(corners.size() * sizeof(int32_t)));
         block.m_corners.resize(corners.size());
         for (size_t c = 0; c < corners.size(); ++c)
-            block.m_corners[c] = static_cast<int32_t>(base + (flat ? static_cast<int64_t>(c) : static_cast<int64_t>(corners[c])));
+            block.m_corners[c] = static_cast<int32_t>(base + (cornerSources ? static_cast<int64_t>(c) : static_cast<int64_t>(corners[c])));
+    }
+
+    // `components` floats per vertex of an attribute appended to `target`: the
+    // primitive's `count` vertices, or the vertex of each corner.
+    void Gather(const std::string& what, int accessor, int components, int64_t count, const std::vector<uint32_t>* corners,
+                std::vector<float>& target) {
+        const size_t width = static_cast<size_t>(components);
+        if (corners == nullptr) {
+            const size_t start = target.size();
+            AppendFloats(m_document, accessor, components, what, target);
+            CheckCount((target.size() - start) / width, count, what);
+            target.resize(start + static_cast<size_t>(count) * width);
+            return;
+        }
+        std::vector<float> values;
+        ReadFloats(m_document, accessor, components, what, values);
+        CheckCount(values.size() / width, count, what);
+        for (uint32_t s : *corners) target.insert(target.end(), values.begin() + s * width, values.begin() + (s + 1) * width);
     }
 
     void CheckCount(size_t got, int64_t count, const std::string& what) {
@@ -190,22 +210,20 @@ private:
     }
 
     void ReadTexcoords(const tinygltf::Primitive& primitive, const std::string& name, int set, int64_t count,
-                       const std::vector<uint32_t>& sourceOf, CMeshBuild& build) {
+                       const std::vector<uint32_t>* corners, int64_t added, CMeshBuild& build) {
         int accessor = Attribute(primitive, "TEXCOORD_" + std::to_string(set));
         if (accessor < 0) accessor = Attribute(primitive, "TEXCOORD_0");
-        std::vector<float> texcoords;
-        if (accessor >= 0) {
-            ReadFloats(m_document, accessor, 2, name + " TEXCOORD_" + std::to_string(set), texcoords);
-            CheckCount(texcoords.size() / 2, count, name + " TEXCOORD");
+        const size_t start = build.m_texcoords.size();
+        if (accessor < 0) {
+            build.m_texcoords.resize(start + static_cast<size_t>(added) * 2, 0.0f);
+            return;
         }
-        for (uint32_t s : sourceOf) {
-            build.m_texcoords.push_back(texcoords.empty() ? 0.0f : texcoords[s * 2]);
-            build.m_texcoords.push_back(texcoords.empty() ? 0.0f : 1.0f - texcoords[s * 2 + 1]);
-        }
+        Gather(name + " TEXCOORD_" + std::to_string(set), accessor, 2, count, corners, build.m_texcoords);
+        for (size_t i = start + 1; i < build.m_texcoords.size(); i += 2) build.m_texcoords[i] = 1.0f - build.m_texcoords[i];
     }
 
-    void ReadColors(const tinygltf::Primitive& primitive, const std::string& name, int64_t count, const std::vector<uint32_t>& sourceOf,
-                    int64_t base, CMeshBuild& build) {
+    void ReadColors(const tinygltf::Primitive& primitive, const std::string& name, int64_t count, const std::vector<uint32_t>* corners,
+                    int64_t added, int64_t base, CMeshBuild& build) {
         const int accessor = Attribute(primitive, "COLOR_0");
         std::vector<float> colors;
         int width = 4;
@@ -216,48 +234,62 @@ private:
             build.m_hasColors = true;
         }
         if (!build.m_hasColors) return;
-        for (uint32_t s : sourceOf)
+        for (int64_t v = 0; v < added; ++v) {
+            const size_t s = corners ? (*corners)[static_cast<size_t>(v)] : static_cast<size_t>(v);
             for (int k = 0; k < 4; ++k)
                 build.m_colors.push_back(colors.empty() ? 0.0f : k < width ? colors[s * static_cast<size_t>(width) + static_cast<size_t>(k)] : 1.0f);
+        }
     }
 
-    void ReadWeights(const tinygltf::Primitive& primitive, const std::string& name, int skin, int64_t count, const std::vector<uint32_t>& sourceOf,
-                     CMeshBuild& build) {
+    void ReadWeights(const tinygltf::Primitive& primitive, const std::string& name, int skin, int64_t count,
+                     const std::vector<uint32_t>* corners, int64_t added, CMeshBuild& build) {
         if (skin < 0) return;
         const std::vector<int64_t>& slots = m_document.Index().m_skinSlots[static_cast<size_t>(skin)];
-        // Every influence of every set, per source vertex.
-        std::vector<std::vector<CBoneWeight>> influences(static_cast<size_t>(count));
+        struct CSet {
+            std::vector<uint32_t> m_joints;
+            std::vector<float> m_weights;
+        };
+        std::vector<CSet> sets;
         for (int set = 0;; ++set) {
             const int jointsAccessor = Attribute(primitive, "JOINTS_" + std::to_string(set));
             const int weightsAccessor = Attribute(primitive, "WEIGHTS_" + std::to_string(set));
             if (jointsAccessor < 0 || weightsAccessor < 0) break;
-            std::vector<uint32_t> joints;
-            std::vector<float> weights;
-            ReadUnsigned(m_document, jointsAccessor, 4, name + " JOINTS_" + std::to_string(set), joints);
-            ReadWeightFloats(m_document, weightsAccessor, name + " WEIGHTS_" + std::to_string(set), weights);
-            CheckCount(joints.size() / 4, count, name + " JOINTS_" + std::to_string(set));
-            CheckCount(weights.size() / 4, count, name + " WEIGHTS_" + std::to_string(set));
-            for (int64_t v = 0; v < count; ++v)
-                for (int k = 0; k < 4; ++k) {
-                    const float weight = weights[static_cast<size_t>(v * 4 + k)];
+            CSet& read = sets.emplace_back();
+            ReadUnsigned(m_document, jointsAccessor, 4, name + " JOINTS_" + std::to_string(set), read.m_joints);
+            ReadWeightFloats(m_document, weightsAccessor, name + " WEIGHTS_" + std::to_string(set), read.m_weights);
+            CheckCount(read.m_joints.size() / 4, count, name + " JOINTS_" + std::to_string(set));
+            CheckCount(read.m_weights.size() / 4, count, name + " WEIGHTS_" + std::to_string(set));
+        }
+        m_document.Charge(added * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
+        CBoneWeight* row = build.GrowWeights(added);
+        std::vector<CBoneWeight> influences;
+        influences.reserve(sets.size() * 4);
+        for (int64_t v = 0; v < added; ++v, row += BONE_PAIRS_PER_ROW) {
+            const size_t s = corners ? (*corners)[static_cast<size_t>(v)] : static_cast<size_t>(v);
+            influences.clear();
+            for (const CSet& set : sets)
+                for (size_t k = s * 4; k < s * 4 + 4; ++k) {
+                    const float weight = set.m_weights[k];
                     if (!(weight > 0.0f)) continue;
-                    const uint32_t joint = joints[static_cast<size_t>(v * 4 + k)];
+                    const uint32_t joint = set.m_joints[k];
                     if (joint >= slots.size())
                         Stop(name + ": joint " + std::to_string(joint) + " is out of range (the skin has " + std::to_string(slots.size()) + " joints)");
-                    influences[static_cast<size_t>(v)].push_back({static_cast<float>(slots[joint]), weight});
+                    influences.push_back({static_cast<float>(slots[joint]), weight});
                 }
+            KeepStrongest(influences, row);
         }
-        for (uint32_t s : sourceOf) {
-            std::vector<CBoneWeight>& row = influences[s];
-            std::vector<CBoneWeight> kept = row;
-            // The strongest first; beyond the engine's eight the weakest go, and the rest share the whole weight.
-            std::stable_sort(kept.begin(), kept.end(), [](const CBoneWeight& a, const CBoneWeight& b) { return a.m_weight > b.m_weight; });
-            if (kept.size() > BONE_PAIRS_PER_ROW) kept.resize(BONE_PAIRS_PER_ROW);
-            float sum = 0.0f;
-            for (const CBoneWeight& pair : kept) sum += pair.m_weight;
-            for (int k = 0; k < BONE_PAIRS_PER_ROW; ++k)
-                build.m_weights.push_back(k < static_cast<int>(kept.size()) && sum > 0.0f ? CBoneWeight{kept[k].m_boneIndex, kept[k].m_weight / sum} : CBoneWeight{0, 0});
-        }
+    }
+
+    // The strongest influences first (equal ones in file order); beyond the
+    // engine's eight the weakest go, and the rest share the whole weight.
+    static void KeepStrongest(std::vector<CBoneWeight>& influences, CBoneWeight* row) {
+        for (size_t i = 1; i < influences.size(); ++i)  // a handful at most: insertion sort, stable
+            for (size_t j = i; j > 0 && influences[j].m_weight > influences[j - 1].m_weight; --j) std::swap(influences[j], influences[j - 1]);
+        const size_t kept = std::min<size_t>(influences.size(), BONE_PAIRS_PER_ROW);
+        float sum = 0.0f;
+        for (size_t k = 0; k < kept; ++k) sum += influences[k].m_weight;
+        for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k)
+            row[k] = k < kept && sum > 0.0f ? CBoneWeight{influences[k].m_boneIndex, influences[k].m_weight / sum} : CBoneWeight{0, 0};
     }
 
     // Positions and normals into the world of `world` (row-vector form).
@@ -295,7 +327,7 @@ private:
         return array.release();
     }
 
-    void MakeRecords(const CMeshBuild& build, CGeometry& geometry) {
+    void MakeRecords(CMeshBuild& build, CGeometry& geometry) {
         geometry.m_vertexCount = static_cast<int32_t>(build.VertexCount());
         CFloatArray* positions = NewArray(geometry.m_id, "-positions", 3, build.m_positions);
         AppendPointer(m_document, geometry.m_floatArrays, positions);
@@ -322,9 +354,8 @@ private:
             polygons->AppendTexcoordSourceId(texcoords->m_id);
             AppendPointer(m_document, geometry.m_polygons, polygons.release());
         }
-        if (!build.m_weights.empty()) {
-            geometry.m_weights = new CBoneWeight[build.m_weights.size()];
-            std::copy(build.m_weights.begin(), build.m_weights.end(), geometry.m_weights);
+        if (build.m_weights) {
+            geometry.m_weights = build.m_weights.release();
             geometry.m_weightCount = geometry.m_vertexCount;
         }
     }
