@@ -58,7 +58,7 @@ struct CNodeTransform {
 struct CGltfIndex {
     std::vector<CText> m_materialNames;        // per glTF material
     std::vector<int> m_materialTexCoord;       // per glTF material: the set its base colour texture reads
-    CText m_defaultMaterialName;               // for primitives without material; empty until needed
+    CText m_defaultMaterialName{};             // for primitives without material; empty until needed
     std::vector<CNodeTransform> m_transforms;  // per node
     std::vector<CBone*> m_bones;               // per node: its bone, null for nodes outside the scene
     std::vector<CMatrix> m_worlds;             // per node: its world matrix at rest (row-vector form)
