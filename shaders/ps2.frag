@@ -45,8 +45,10 @@ void main() {
         color = mix(color, INK, edge);
     }
     if (HAS_OVERLAY) {
+        // The overlay pass blends source-over into transparent black, which
+        // leaves its colour multiplied by its alpha already.
         vec4 overlay = texelFetch(t5, p, 0);
-        color = mix(color, overlay.rgb, overlay.a);
+        color = color * (1.0 - overlay.a) + overlay.rgb;
     }
     o_color = vec4(color, 1.0);
 }

@@ -20,7 +20,6 @@
 #include "game/CModelRegistry.h"
 #include "game/ModelLoading.h"
 #include "platform/base/fs.h"
-#include "render/ColliderGpu.h"
 
 #include <benchmark/benchmark.h>
 #include <stb_image_write.h>
@@ -160,15 +159,6 @@ int64_t UsedSlots(const CDescriptorAllocator& slots) {
     return used;
 }
 
-int64_t InstanceGpuBytes(const CCharacterBase& instance) {
-    const CRenderModel* model = instance.m_currentRenderModel;
-    int64_t bytes = 0;
-    bytes += static_cast<int64_t>(model->m_materialBlock.Size() + model->m_objectBlock.Size());
-    if (const CColliderGpu* colliders = model->m_colliderGpu.get())
-        bytes += static_cast<int64_t>(colliders->m_constants.Size() + colliders->m_shapes.Size());
-    return bytes;
-}
-
 // 17 fence sections from the generated fence, as the scene script makes them.
 void BM_FenceInstances(benchmark::State& state) {
     fs::path fence = fs::path(QR_RUN_DIR) / "model" / "saku.mdl";
@@ -178,7 +168,7 @@ void BM_FenceInstances(benchmark::State& state) {
     }
     auto renderer = StartRenderer(state);
     if (!renderer) return;
-    int64_t bytes = 0, slots = 0, instances = 0;
+    int64_t slots = 0, instances = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -191,15 +181,11 @@ void BM_FenceInstances(benchmark::State& state) {
             for (int i = 1; i <= 17; ++i) registry.AddFenceInstance(Text("SAKU" + std::to_string(i)));
             state.PauseTiming();
             slots = UsedSlots(renderer->Descriptors()) - slotsBefore;
-            bytes = 0;
-            for (int32_t p = 2; p <= registry.m_scenery->m_count; ++p)
-                bytes += InstanceGpuBytes(*registry.m_scenery->ItemAt<CCharacterBase>(p));
             instances = registry.m_scenery->m_count - 1;
         }
         state.ResumeTiming();
     }
     state.counters["instances"] = static_cast<double>(instances);
-    state.counters["gpu_bytes_per_instance"] = static_cast<double>(bytes) / static_cast<double>(instances);
     state.counters["slots_per_instance"] = static_cast<double>(slots) / static_cast<double>(instances);
 }
 BENCHMARK(BM_FenceInstances)->Unit(benchmark::kMicrosecond);

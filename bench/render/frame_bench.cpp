@@ -138,31 +138,19 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
     const float* spot = GAME_PLAYER_SPOTS[kind == SceneKind::Game ? camera : 0];
     const float eye[3] = {spot[0] - 5.0f, spot[1], 5.0f}, target[3] = {spot[0], spot[1], 1.0f};
     CCamera cam = render_test::MakeViewCamera(eye, target);
-    cam.m_width = scene.m_renderer->RenderWidth();
-    cam.m_height = scene.m_renderer->RenderHeight();
     cam.m_aspect = static_cast<float>(width) / static_cast<float>(height);
     platform::gdi::CBitmap picture;
-    CResolutionController controller;
     double shadow = 0, main = 0, composite = 0, readback = 0, handOver = 0, scaleSum = 0;
-    // The controller first settles (it moves 10 % per few frames), so that
-    // the figures are those of the scale it holds, not of its way there.
-    auto followController = [&](const CRenderer::CFrameTimings& t, int drawnAt) {
-        int scale = controller.OnFrame(t.m_shadow + t.m_main + t.m_composite + t.m_readback, drawnAt);
-        if (scene.m_renderer->SetRenderSizes(ChooseRenderSizes(width, height, scene.m_renderer->Kind(), scale))) {
-            cam.m_width = scene.m_renderer->RenderWidth();
-            cam.m_height = scene.m_renderer->RenderHeight();
-        }
-    };
-    for (int frame = 0; layout == Layout::Controlled && frame < 48; ++frame) {
-        int drawnAt = controller.Scale();
+    // The view layout holds 100 %; the controlled one lets the renderer's
+    // controller move the scale, and first lets it settle (it moves 10 % per
+    // few frames), so that the figures are those of the scale it holds, not
+    // of its way there.
+    if (layout == Layout::View) scene.m_renderer->HoldRenderScale(render_size::MAX_SCALE);
+    for (int frame = 0; layout == Layout::Controlled && frame < 48; ++frame)
         render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
-        CRenderer::CFrameTimings t{};
-        if (scene.m_renderer->LastFrameTimings(&t)) followController(t, drawnAt);
-    }
     double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
-        int drawnAt = controller.Scale();
-        scaleSum += drawnAt;
+        scaleSum += scene.m_renderer->RenderScale();
         render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
         auto start = std::chrono::steady_clock::now();
         scene.m_renderer->ReadPresented(picture);
@@ -174,7 +162,6 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
             main += t.m_main;
             composite += t.m_composite;
             readback += t.m_readback;
-            if (layout == Layout::Controlled) followController(t, drawnAt);
         }
         state.PauseTiming();
         platform::window::PumpMessages();  // the main thread takes the picture
@@ -189,7 +176,7 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
     state.counters["readback_ms"] = perFrame(readback);
     state.counters["handover_ms"] = perFrame(handOver);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["pixels"] = static_cast<double>(cam.m_width) * cam.m_height;
+    state.counters["pixels"] = static_cast<double>(scene.m_renderer->RenderWidth()) * scene.m_renderer->RenderHeight();
     state.counters["scale"] = perFrame(scaleSum);
     scene.m_registry.reset();
     scene.m_renderModels.clear();

@@ -2,6 +2,7 @@
 
 #include "app/config_keys.h"
 #include "core/Numbers.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr char16_t CONFIG_FILE_NAME[] = u"config.ini";
+constexpr char CONFIG_FILE_NAME[] = "config.ini";
 // Lines are handled in pieces of this many bytes at most (a 1024-byte buffer).
 constexpr size_t LINE_PIECE_BYTES = 1023;
 
@@ -97,8 +98,10 @@ CConfig::CConfig() {
     m_extCdr.Assign(u".cdr");
 }
 
-bool CConfig::Load() {
-    platform::fs::CFile file = platform::fs::OpenForRead(CONFIG_FILE_NAME);
+bool CConfig::Load() { return Load(CONFIG_FILE_NAME); }
+
+bool CConfig::Load(const std::filesystem::path& path) {
+    platform::fs::CFile file = platform::fs::OpenForRead(platform::encoding::Utf8ToUtf16(path.string()));
     if (!file) return false;
     const std::vector<CConfigKey> keys = ConfigKeys(*this);
     std::string piece;
@@ -123,8 +126,16 @@ bool CConfig::Load() {
 }
 
 bool CConfig::Save() const {
-    platform::fs::CFile file = platform::fs::OpenForWrite(CONFIG_FILE_NAME);
-    if (!file) return false;
+    std::string problem;
+    return Save(CONFIG_FILE_NAME, &problem);
+}
+
+bool CConfig::Save(const std::filesystem::path& file, std::string* problem) const {
+    return platform::fs::WriteFileAtomically(file, Text(), problem);
+}
+
+std::string CConfig::Text() const {
+    std::string text;
     for (const CConfigKey& entry : ConfigKeys(const_cast<CConfig&>(*this))) {
         std::string line = std::string(entry.m_name) + " = ";
         switch (entry.m_kind) {
@@ -134,8 +145,7 @@ bool CConfig::Save() const {
         case CConfigKey::Kind::Integer: line += std::to_string(*entry.m_integer); break;
         case CConfigKey::Kind::Float: line += FormatFloat(*entry.m_float); break;
         }
-        line += "\r\n";
-        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return false;
+        text += line + "\r\n";
     }
-    return std::fflush(file.get()) == 0;
+    return text;
 }

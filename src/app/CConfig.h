@@ -1,9 +1,8 @@
-// CConfig: the user-editable settings, persisted in "config.ini" in the
-// current directory.
+// CConfig: the user-editable settings, persisted in a "config.ini" file (the
+// one in the current directory, or the player's own: app/SettingsLocation.h).
 //
 // The application object creates one at start-up (defaults, then Load over
-// them) and the close button writes it back with Save after making the start
-// directory current again. Only the background and title-bar colours take
+// them) and the close button writes it back (SaveSettings). Only the background and title-bar colours take
 // effect; every other key is loaded and saved back unchanged.
 //
 // File format: 8-bit text, one "Key = value" per line, CR LF written, CR LF or
@@ -20,6 +19,8 @@
 #include "core/CText.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 class CConfig {
 public:
@@ -42,8 +43,15 @@ public:
     // Zero-fills the record, then gives every key its default.
     CConfig();
 
-    // Loads "config.ini" over the current values; false when it cannot be opened.
+    // Loads the file over the current values; false when it cannot be opened.
+    // Without a file, "config.ini" in the current directory.
     bool Load();
-    // Writes all 34 keys in canonical form; false when the file cannot be written.
+    bool Load(const std::filesystem::path& file);
+    // Writes all 34 keys in canonical form, replacing the file whole (a failed
+    // write leaves the old file as it was); false with the reason in *problem
+    // when the file cannot be written.
     bool Save() const;
+    bool Save(const std::filesystem::path& file, std::string* problem) const;
+    // The canonical form that Save writes.
+    std::string Text() const;
 };

@@ -6,7 +6,7 @@
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
 #include "render/CCamera.h"
-#include "render/CRenderModel.h"
+#include "render/CRenderer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,29 +32,19 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
     m_hWnd = window::CreateChild(parent, platform::gdi::CRect{x, y, width, height},
                                  &window::ForwardToObject<CDispWindow, &CDispWindow::OnMessage>);
     if (window::IsWindow(m_hWnd)) window::SetUserData(m_hWnd, this);
-    SetViewSize(width, height);
-    // QR_RENDER_SCALE=50..100 holds the render scale there (measurements,
-    // tests); otherwise the controller moves it.
-    if (const char* scale = std::getenv("QR_RENDER_SCALE")) {
-        int percent = std::atoi(scale);
-        if (percent >= render_size::MIN_SCALE && percent <= render_size::MAX_SCALE) {
-            m_fixedScale = percent;
-            m_resolution.Reset(percent);
-            m_drawnScale = percent;
-        }
-    }
     // The render size follows the view on a CPU device and is 1920 x 1080 on
     // a GPU (render/RenderSize.h); a view with no pixels yet takes the largest.
     m_renderer = std::make_unique<CRenderer>();
     if (width > 0 && height > 0) m_renderer->InitializeForView(width, height);
     else m_renderer->Initialize(1920, 1080);
-    m_renderWidth = m_renderer->HasDevice() ? m_renderer->RenderWidth() : 1920;
-    m_renderHeight = m_renderer->HasDevice() ? m_renderer->RenderHeight() : 1080;
+    // QR_RENDER_SCALE=50..100 holds the render scale there (measurements,
+    // tests); otherwise the controller moves it.
+    if (const char* scale = std::getenv("QR_RENDER_SCALE")) m_renderer->HoldRenderScale(std::atoi(scale));
     m_renderer->SetFramesInFlight(true);
     // The device builds its shader code while the scene loads and the window first paints.
     m_renderer->WarmUp();
     m_registry = std::make_unique<CModelRegistry>(m_renderer.get());
-    m_camera = std::make_unique<CCamera>(CCamera::GameView(m_renderWidth, m_renderHeight));
+    m_camera = std::make_unique<CCamera>(CCamera::GameView(width > 0 ? width : 16, height > 0 ? height : 9));
     if (window::IsWindow(m_hWnd)) window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     return true;
 }
@@ -67,59 +57,49 @@ void CDispWindow::StartFrameTimer() {
 void CDispWindow::StopFrameTimer() { m_timer.Stop(); }
 
 void CDispWindow::SetViewSize(std::int32_t width, std::int32_t height) {
-    m_viewWidth = width;
-    m_viewHeight = height;
+    if (m_renderer) m_renderer->SetViewSize(width, height);
 }
 
-// One tick. The device may still draw the previous frame while the game's
-// logic runs; then that frame is waited for, the render size follows the
-// view and the controller, this frame is recorded and submitted, and the
-// previous frame's picture goes to the window while the device draws this one.
+void CDispWindow::SetColliderOverlay(bool on) {
+    m_overlay = on;
+    if (m_renderer) m_renderer->SetColliderOverlay(on);
+}
+
 bool CDispWindow::OnFrame() {
     std::lock_guard<std::mutex> lock(m_sceneLock);
     const double cpuBefore = m_stats ? platform::timer::ThreadCpuMs() : 0.0;
     if (m_gameLogic) m_gameLogic();
     const double tickCpuMs = m_stats ? platform::timer::ThreadCpuMs() - cpuBefore : 0.0;
-    m_renderer->FinishFrame();
-    CRenderer::CFrameTimings timings{};
-    const bool timed = m_renderer->LastFrameTimings(&timings);
-    if (timed && m_renderer->Kind() == DeviceKind::Cpu && m_fixedScale == 0)
-        m_resolution.OnFrame(timings.m_shadow + timings.m_main + timings.m_composite + timings.m_readback, m_drawnScale);
-    const bool resized = FollowRenderSize();
-    CollectDraws(m_registry->m_scenery, &m_draws.m_scenery);
-    CollectDraws(m_registry->m_characters, &m_draws.m_characters);
-    m_renderer->RenderFrame(*m_camera, m_draws);
-    m_drawnScale = m_resolution.Scale();
-    // The first picture is not kept waiting for a second tick.
-    if (!m_presentedAny) m_renderer->FinishFrame();
-    if (!resized) PresentFinishedPicture();
+    FillDrawList();
+    m_renderer->RenderFrame(m_camera->FrameView(), m_draws);
+    PresentPicture();
     ++m_frameCount;
-    if (m_stats) ReportStats(timed ? &timings : nullptr, tickCpuMs);
+    if (m_stats) ReportStats(tickCpuMs);
     return true;
 }
 
-bool CDispWindow::FollowRenderSize() {
-    if (!m_renderer->HasDevice()) return false;
-    CRenderSizes sizes = ChooseRenderSizes(m_viewWidth, m_viewHeight, m_renderer->Kind(), m_resolution.Scale());
-    // A view with no pixels (minimised) keeps the targets it has.
-    if (sizes.IsEmpty() || (sizes.m_width == m_renderWidth && sizes.m_height == m_renderHeight &&
-                            sizes.m_shadowWidth == m_renderer->Sizes().m_shadowWidth))
-        return false;
-    PresentFinishedPicture();  // before the new targets replace it
-    if (!m_renderer->SetRenderSizes(sizes)) return false;
-    m_renderWidth = sizes.m_width;
-    m_renderHeight = sizes.m_height;
-    // The camera's aspect stays the one the main window set at start-up.
-    m_camera->m_width = sizes.m_width;
-    m_camera->m_height = sizes.m_height;
-    return true;
+void CDispWindow::FillDrawList() {
+    m_draws.Clear();  // keeps its capacity: no allocation once the scene is built
+    AddObjects(m_registry->m_scenery, CDrawList::Layer::Scenery);
+    AddObjects(m_registry->m_characters, CDrawList::Layer::Characters);
 }
 
-// The picture goes to the window, which shows it scaled into the view at its
-// next composition. The window gives back a picture it no longer shows,
-// which takes the next frame.
-void CDispWindow::PresentFinishedPicture() {
-    if (!m_renderer->ReadFinished(m_presented)) return;
+void CDispWindow::AddObjects(const CList* list, CDrawList::Layer layer) {
+    if (!list) return;
+    const bool overlay = m_overlay;
+    for (std::int32_t p = 1; p <= list->m_count; ++p) {
+        const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
+        if (!object || object->m_isVisible != 1 || !object->m_currentRenderModel) continue;
+        m_draws.Add(layer, *object->m_currentRenderModel);
+        if (overlay && object->m_currentColliders) m_draws.AddColliders(*object->m_currentColliders);
+    }
+}
+
+// The newest finished picture goes to the window, which shows it scaled into
+// the view at its next composition and gives back a picture it no longer
+// shows, which takes the next one.
+void CDispWindow::PresentPicture() {
+    if (!m_renderer->TakePicture(m_presented)) return;
     m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
     if (m_stats && !m_presentedAny) {
         std::printf("%s\n", CFrameStats::FirstFrameLine(platform::timer::SecondsSinceProcessStart()).c_str());
@@ -133,16 +113,17 @@ void CDispWindow::EnableStats(std::function<std::uint64_t()> logicTicks) {
     m_stats = std::make_unique<CFrameStats>(CFrameStats::Clock::now());
 }
 
-void CDispWindow::ReportStats(const CRenderer::CFrameTimings* timings, double tickCpuMs) {
+void CDispWindow::ReportStats(double tickCpuMs) {
     CFrameSample sample;
-    sample.m_renderWidth = m_renderWidth;
-    sample.m_renderHeight = m_renderHeight;
-    sample.m_scalePercent = m_renderer->Kind() == DeviceKind::Cpu ? m_resolution.Scale() : 100;
-    if (timings) {
-        sample.m_shadowMs = timings->m_shadow;
-        sample.m_mainMs = timings->m_main;
-        sample.m_compositeMs = timings->m_composite;
-        sample.m_readbackMs = timings->m_readback;
+    sample.m_renderWidth = m_renderer->RenderWidth();
+    sample.m_renderHeight = m_renderer->RenderHeight();
+    sample.m_scalePercent = m_renderer->RenderScale();
+    CRenderer::CFrameTimings timings{};
+    if (m_renderer->LastFrameTimings(&timings)) {
+        sample.m_shadowMs = timings.m_shadow;
+        sample.m_mainMs = timings.m_main;
+        sample.m_compositeMs = timings.m_composite;
+        sample.m_readbackMs = timings.m_readback;
     }
     const std::uint64_t ticks = m_logicTicks ? m_logicTicks() : 0;
     sample.m_logicTicks = static_cast<int>(ticks - m_ticksReported);
@@ -152,16 +133,6 @@ void CDispWindow::ReportStats(const CRenderer::CFrameTimings* timings, double ti
     std::string line;
     if (m_stats->TakeLine(CFrameStats::Clock::now(), platform::sound::UnderrunCount(), &line)) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-}
-
-void CDispWindow::CollectDraws(const CList* list, std::vector<const CRenderModel*>* draws) {
-    draws->clear();  // keeps its capacity: no allocation once the scene is built
-    if (!list) return;
-    for (std::int32_t p = 1; p <= list->m_count; ++p) {
-        const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
-        if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
-            draws->push_back(object->m_currentRenderModel);
-    }
 }
 
 void CDispWindow::Repaint() {
@@ -194,7 +165,15 @@ void CDispWindow::DispatchToObjects(const window::CMessage& message) {
 void CDispWindow::OnMessage(const window::CMessage& message) {
     switch (message.m_kind) {
     case window::MessageKind::KeyDown:
-    case window::MessageKind::KeyUp: DispatchToObjects(message); break;
+        // Held down, the key repeats: it switches once per press.
+        if (message.m_key == OVERLAY_KEY && !m_overlayKeyDown) SetColliderOverlay(!m_overlay);
+        if (message.m_key == OVERLAY_KEY) m_overlayKeyDown = true;
+        DispatchToObjects(message);
+        break;
+    case window::MessageKind::KeyUp:
+        if (message.m_key == OVERLAY_KEY) m_overlayKeyDown = false;
+        DispatchToObjects(message);
+        break;
     case window::MessageKind::LButtonDown:
     case window::MessageKind::RButtonDown:
         DispatchToObjects(message);
@@ -208,8 +187,9 @@ void CDispWindow::OnMessage(const window::CMessage& message) {
         Repaint();
         break;
     case window::MessageKind::MouseMove:
+        // Focus only: what the view shows is the presented picture, which a
+        // repaint would not change.
         window::SetFocus(m_hWnd);
-        Repaint();
         break;
     case window::MessageKind::Size:
     case window::MessageKind::MouseWheel: Repaint(); break;

@@ -2,6 +2,7 @@
 #include "game/CGameWorld.h"
 #include "game/GameContent.h"
 
+#include "app/SettingsLocation.h"
 #include "app/WindowGeometry.h"
 #include "render/CCamera.h"
 #include "platform/base/fs.h"
@@ -49,7 +50,7 @@ CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
 
     // A missing config.ini leaves the defaults; only two colours are used.
     m_config = std::make_unique<CConfig>();
-    m_config->Load();
+    m_config->Load(TheSettingsPlace().m_readFrom);
     CopyColor(m_bkColor, m_config->m_bkColor);
     CopyColor(m_barColor, m_config->m_barColor);
 }
@@ -83,6 +84,7 @@ bool CMainWindow::Initialize() {
     // The scene script builds the world; then the music starts.
     BuildWorld();
     if (m_commandLine.m_watch) StartWatching();
+    if (m_view && m_commandLine.m_colliders) m_view->SetColliderOverlay(true);
     StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.
@@ -127,12 +129,12 @@ void CMainWindow::CreateView() {
     m_view = std::make_unique<CDispWindow>();
     gdi::CRect rect = ComputeViewRect(m_windowWidth, m_windowHeight, m_borderWidth, m_borderHeight, m_titleBarHeight);
     m_view->Create(m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height);
-    m_view->m_camera->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
+    m_view->Camera()->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
 }
 
 void CMainWindow::StartWatching() {
-    if (!m_view || !m_view->m_registry) return;
-    m_watcher = std::make_unique<CModelWatcher>(*m_view->m_registry, m_view->m_sceneLock, m_hWnd);
+    if (!m_view || !m_view->Registry()) return;
+    m_watcher = std::make_unique<CModelWatcher>(*m_view->Registry(), m_view->SceneLock(), m_hWnd);
     m_watcher->Start();
     std::printf("watch: reloading models, clips, colliders and textures under model/ when they change\n");
     std::fflush(stdout);
@@ -158,9 +160,9 @@ bool CMainWindow::CreateButtons() {
 
 void CMainWindow::SaveSettingsAndQuit() {
     if (m_config) {
-        // Model loading moves the current directory; config.ini lives in the start directory.
+        // Model loading moves the current directory; a relative settings path means the start directory.
         platform::fs::SetCurrentDir(m_startDir.View());
-        m_config->Save();
+        SaveSettings(*m_config);
     }
     window::PostQuit(1);
 }

@@ -1,46 +1,14 @@
 #include "app/CommandLine.h"
+#include "app/CommandLineHelp.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace {
 
-constexpr const char* HELP =
-    "Quellaret: steer Mabu around the field, swing the stick, knock Dezuv down.\n"
-    "\n"
-    "usage: quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats]\n"
-    "       quellaret --help | --version\n"
-    "\n"
-    "Started with no options the game simply runs. It reads model/, sound/, pict/, shader/ and\n"
-    "config.ini from the current directory (build/run/ after a build; scripts/run starts it there).\n"
-    "\n"
-    "  --seed N        starts the world's random numbers (the enemy's wandering) from N, a whole\n"
-    "                  number from 0 to 4294967295, so that a run can be played again.\n"
-    "                  Without it every run takes a fresh seed.\n"
-    "  --record FILE   writes the seed and every key and pad press, each with the logic tick it\n"
-    "                  takes effect in, to FILE while you play. Attach FILE to a bug report.\n"
-    "  --replay FILE   plays a recorded run again in the window: the same seed, the same input at\n"
-    "                  the same ticks, the same result. The keyboard does not steer then.\n"
-    "  --headless      with --replay: no window and no sound; runs the replay as fast as the CPU\n"
-    "                  allows and prints a digest of the final state (positions, headings, clips,\n"
-    "                  clocks) on standard output.\n"
-    "  --watch         reloads a model, clip, collider or texture under model/ into the running\n"
-    "                  game about a second after the file changes; a file that fails to load keeps\n"
-    "                  the old model and the reason is printed.\n"
-    "  --stats         prints a line of frame statistics while the game runs.\n"
-    "  --help          prints this text.\n"
-    "  --version       prints the version.\n"
-    "\n"
-    "Controls: arrow keys turn and walk, space swings; a game controller's d-pad or left stick\n"
-    "walks and its south button (A / cross) swings.\n"
-    "\n"
-    "Without a display, start it with scripts/run, which uses a virtual one (Xvfb).\n"
-    "\n"
-    "Exit status: 1 after the window is closed; 0 after --help, --version or a headless replay;\n"
-    "2 for a wrong command line; 3 when the game cannot start (no display, or a replay or record\n"
-    "file that cannot be used).\n";
-
-constexpr const char* VERSION = "quellaret 1.03 (Quellaret ver1.03)\n";
+// The release, from the project's version (CMake).
+constexpr const char* VERSION = "quellaret " QR_VERSION " (Quellaret ver" QR_VERSION ")\n";
 
 // An option of the line, and whether it takes a value.
 struct COptionRule {
@@ -51,6 +19,7 @@ struct COptionRule {
 constexpr COptionRule OPTIONS[] = {
     {"--help", false},   {"-h", false},        {"--version", false}, {"--seed", true},  {"--record", true},
     {"--replay", true},  {"--headless", false}, {"--watch", false},   {"--stats", false},
+    {"--colliders", false},
 };
 
 const COptionRule* FindOption(std::string_view name) {
@@ -91,9 +60,10 @@ bool Apply(std::string_view name, std::string_view value, CCommandLine* options,
         *file = value;
         return true;
     }
-    bool* flag = name == "--headless" ? &options->m_headless
-                 : name == "--watch"  ? &options->m_watch
-                                      : &options->m_stats;
+    bool* flag = name == "--headless"    ? &options->m_headless
+                 : name == "--watch"     ? &options->m_watch
+                 : name == "--colliders" ? &options->m_colliders
+                                         : &options->m_stats;
     if (!once(*flag)) return false;
     *flag = true;
     return true;
@@ -150,5 +120,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CCommandLine* options, 
     return CheckCombination(*options, problem);
 }
 
-const char* CommandLineHelpText() { return HELP; }
+const char* CommandLineHelpText() {
+    static const std::string text = FormatHelpText(CommandLineHelp());
+    return text.c_str();
+}
 const char* VersionText() { return VERSION; }

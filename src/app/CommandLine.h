@@ -1,6 +1,6 @@
 // The game's command line: what `quellaret --help` lists.
 //
-//   quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats]
+//   quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats] [--colliders]
 //   quellaret --help | --version
 //
 // With no options the game runs exactly as it always has. ParseCommandLine
@@ -35,6 +35,7 @@ struct CCommandLine {
     bool m_headless = false;              // with a replay: no window, no sound, as fast as possible
     bool m_watch = false;                 // reload changed files under model/ while the game runs
     bool m_stats = false;                 // print the frame statistics line
+    bool m_colliders = false;             // the collider overlay on from the start
 };
 
 // False with a one-line reason in *problem when the line is malformed.

@@ -45,7 +45,7 @@ void CMainWindow::PlaceButtons(std::int32_t width) {
 void CMainWindow::PlaceView(std::int32_t width, std::int32_t height) {
     if (!m_view) return;
     gdi::CRect rect = ComputeViewRect(width, height, m_borderWidth, m_borderHeight, m_titleBarHeight);
-    window::SetWindowPos(m_view->m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height, window::POS_SHOW);
+    window::SetWindowPos(m_view->Handle(), rect.m_x, rect.m_y, rect.m_width, rect.m_height, window::POS_SHOW);
     m_view->SetViewSize(rect.m_width, rect.m_height);
 }
 
@@ -65,7 +65,7 @@ void CMainWindow::OnSize(window::SizeType sizeType) {
     }
     Repaint();
     if (m_view) {
-        window::Invalidate(m_view->m_hWnd);
-        window::UpdateWindow(m_view->m_hWnd);
+        window::Invalidate(m_view->Handle());
+        window::UpdateWindow(m_view->Handle());
     }
 }

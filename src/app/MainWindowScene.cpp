@@ -29,46 +29,46 @@ bool PlayReplayTick(CReplayPlayer& replay, CModelRegistry& registry, uint64_t ti
 }  // namespace
 
 void CMainWindow::BuildWorld() {
-    if (!m_view || !m_view->m_registry) return;
+    if (!m_view || !m_view->Registry()) return;
     // One seed for the whole run: a replay's, else the command line's (which
     // the entry point sets for --record), else one from the clock.
     m_world = std::make_unique<CGameWorld>(m_replay                   ? m_replay->Replay().m_seed
                                            : m_commandLine.m_seed ? *m_commandLine.m_seed
                                                                   : CGameWorld::ClockSeed());
-    m_world->ConnectTo(*m_view->m_registry);
+    m_world->ConnectTo(*m_view->Registry());
     m_world->m_sound = m_sound.get();
-    BuildScene(*m_view->m_registry, *m_world);
+    BuildScene(*m_view->Registry(), *m_world);
     ConnectReplayOrRecording();
 
     CBeforeTick beforeTick;
     if (CReplayPlayer* replay = m_replay.get()) {
-        CModelRegistry* registry = m_view->m_registry.get();
+        CModelRegistry* registry = m_view->Registry();
         beforeTick = [replay, registry](uint64_t tick) { return PlayReplayTick(*replay, *registry, tick); };
     }
     if (m_commandLine.m_stats) {
         CGameWorld* world = m_world.get();
         m_view->EnableStats([world] { return world->m_logicTicks; });
     }
-    m_view->m_gameLogic = MakeGameTick(*m_view->m_registry, *m_world, m_view->m_camera.get(), std::move(beforeTick));
+    m_view->SetGameLogic(MakeGameTick(*m_view->Registry(), *m_world, m_view->Camera(), std::move(beforeTick)));
 }
 
 void CMainWindow::ConnectReplayOrRecording() {
     CGameWorld* world = m_world.get();
     if (m_replay) {
         // The keyboard and the pad do not steer a replay.
-        m_view->m_inputFilter = [](const platform::window::CMessage& message) {
+        m_view->SetInputFilter([](const platform::window::CMessage& message) {
             return message.m_kind != platform::window::MessageKind::KeyDown &&
                    message.m_kind != platform::window::MessageKind::KeyUp;
-        };
+        });
     } else if (m_recorder) {
         // A key that arrives between ticks takes effect in the next one: it
         // is stamped with the count of ticks run so far.
         CReplayWriter* recorder = m_recorder.get();
-        m_view->m_inputFilter = [recorder, world](const platform::window::CMessage& message) {
+        m_view->SetInputFilter([recorder, world](const platform::window::CMessage& message) {
             bool down = message.m_kind == platform::window::MessageKind::KeyDown;
             if (down || message.m_kind == platform::window::MessageKind::KeyUp)
                 recorder->AddEvent(CReplayEvent{world->m_logicTicks, down, message.m_key});
             return true;
-        };
+        });
     }
 }

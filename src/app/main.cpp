@@ -1,17 +1,23 @@
 // The entry point: reads the command line, opens the window system, builds
 // the application object and runs the message loop until the program is
-// closed. With no options the game runs as it always has and returns 1 when
+// closed. Before anything is loaded it finds the content (app/ContentLocation.h)
+// and the player's settings (app/SettingsLocation.h). With no options the
+// game runs as it always has and returns 1 when
 // its window is closed; the exit statuses are listed in app/CommandLine.h.
 #include "app/CMainWindow.h"
 #include "app/CommandLine.h"
+#include "app/ContentLocation.h"
 #include "app/ReplayFile.h"
 #include "app/ReplayRun.h"
+#include "app/SettingsLocation.h"
 #include "game/CGameWorld.h"
 
+#include "platform/base/program_path.h"
 #include "platform/window/window.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -38,6 +44,21 @@ int RunHeadless(const CReplay& replay) {
     return EXIT_SHOWN_AND_DONE;
 }
 
+// Makes the content folder current (app/ContentLocation.h). Called once the
+// files named on the command line are read or open, as their names are
+// relative to the folder the game was started in.
+CContentPlace EnterGameContent() {
+    std::error_code error;
+    return EnterContent(std::filesystem::current_path(error), platform::fs::ExecutablePath());
+}
+
+// The player's settings: one line when they cannot be kept.
+void ChooseSettings(const CContentPlace& content) {
+    std::string notice;
+    UseSettingsPlace(PrepareSettingsPlace(content, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), &notice));
+    if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
 int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
     platform::window::CSession session;
     if (!session.IsOpen()) {
@@ -55,6 +76,9 @@ int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
             return EXIT_CANNOT_START;
         }
     }
+    // The files the user named are open; the game moves to its content and
+    // the player's settings (only a game that starts makes their folder).
+    ChooseSettings(EnterGameContent());
     auto app = std::make_unique<CMainWindow>();
     app->m_commandLine = options;
     app->m_replay = std::move(replay);
@@ -94,7 +118,10 @@ int main(int argc, char** argv) {
         if (!recorded.m_hasEnd)
             std::fprintf(stderr, "quellaret: %s has no END line (the recording was cut short); it plays up to its last key\n",
                          options.m_replayFile.c_str());
-        if (options.m_headless) return RunHeadless(recorded);
+        if (options.m_headless) {
+            EnterGameContent();
+            return RunHeadless(recorded);
+        }
         replay = std::make_unique<CReplayPlayer>(std::move(recorded));
     }
     return RunGame(options, std::move(replay));

@@ -87,12 +87,8 @@ bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view 
     assets::ReadColliderFile(colliders.get(), model->m_colliderFilePath.View());  // a missing file: no colliders
     colliders->m_owner = renderModel.get();
     colliders->BuildRecords();
-    // The GPU side, while the model's folder is current so that texture names
-    // resolve: the render model's slots first, then the colliders'.
-    if (renderer != nullptr) {
-        renderModel->BuildGpu(*renderer, model.get());
-        renderModel->BuildColliderGpu(*renderer, *colliders);
-    }
+    // The GPU side, while the model's folder is current so that texture names resolve.
+    if (renderer != nullptr) renderModel->BuildGpu(*renderer, model.get());
 
     object->m_name.Assign(name);
     object->m_currentModel = model.get();
@@ -127,10 +123,7 @@ bool CloneInstance(CCharacterBase* object, CRenderer* renderer, const CRenderMod
         colliders->MakeInstanceOf(*sourceColliders, renderModel.get());
     else
         colliders->m_owner = renderModel.get();
-    if (renderer != nullptr) {
-        renderModel->BuildInstanceGpu(*renderer);
-        renderModel->BuildColliderGpu(*renderer, *colliders);
-    }
+    if (renderer != nullptr) renderModel->BuildInstanceGpu(*renderer);
 
     object->m_currentModel = nullptr;
     object->m_currentRenderModel = renderModel.get();

@@ -11,7 +11,6 @@
 #include "platform/gdi/image.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
-#include "render/ColliderGpu.h"
 
 #include <fstream>
 #include <memory>

@@ -110,21 +110,8 @@ void FitShadowWindow(const float eye[3], const float direction[3], float fovDegr
 
 }  // namespace camera
 
-namespace {
-
-void LightMatrices(const CCamera& cam, CMatrix* view, CMatrix* proj) {
-    const float towardsOrigin[3] = {-cam.m_lightPos[0], -cam.m_lightPos[1], -cam.m_lightPos[2]};
-    const float up[3] = {0.0f, 0.0f, 1.0f};
-    *view = matrix::Multiply(camera::LookTo(cam.m_lightPos, towardsOrigin, up), camera::Mirror());
-    *proj = camera::Projection(cam.m_fovDegrees, 1.0f);
-}
-
-}  // namespace
-
 CCamera CCamera::GameView(std::int32_t width, std::int32_t height) {
     CCamera camera;
-    camera.m_width = width;
-    camera.m_height = height;
     camera.m_aspect = static_cast<float>(width) / static_cast<float>(height);
     camera.m_fovDegrees = 45.0f;
     camera.m_targetLift = 0.2f;
@@ -134,39 +121,45 @@ CCamera CCamera::GameView(std::int32_t width, std::int32_t height) {
     return camera;
 }
 
-CFrameConstants CCamera::FrameBlock(const CMatrix& lightView, const CMatrix& lightProj) const {
+void CCamera::LightMatrices(CMatrix* view, CMatrix* proj) const {
+    const float towardsOrigin[3] = {-m_lightPos[0], -m_lightPos[1], -m_lightPos[2]};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    *view = matrix::Multiply(camera::LookTo(m_lightPos, towardsOrigin, up), camera::Mirror());
+    *proj = camera::Projection(m_fovDegrees, 1.0f);
+}
+
+CMatrix CCamera::ViewMatrix() const {
+    const float target[3] = {m_target[0], m_target[1], m_target[2] + m_targetLift};
+    const float direction[3] = {target[0] - m_eye[0], target[1] - m_eye[1], target[2] - m_eye[2]};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    return matrix::Multiply(camera::LookTo(m_eye, direction, up), camera::Mirror());
+}
+
+CMatrix CCamera::ProjMatrix() const { return camera::Projection(m_fovDegrees, m_aspect); }
+
+CFrameConstants CCamera::FrameBlock(const CMatrix& view, const CMatrix& proj, const CMatrix& lightView,
+                                    const CMatrix& lightProj) const {
     CFrameConstants block{};
-    block.m_world = matrix::Transpose(m_worldMatrix);
-    block.m_view = matrix::Transpose(m_viewMatrix);
-    block.m_proj = matrix::Transpose(m_projMatrix);
+    block.m_world = matrix::Identity();  // symmetric: its own transpose
+    block.m_view = matrix::Transpose(view);
+    block.m_proj = matrix::Transpose(proj);
     block.m_lightView = matrix::Transpose(lightView);
     block.m_lightProj = matrix::Transpose(lightProj);
     block.m_params[0][0] = block.m_params[0][1] = block.m_params[0][2] = 1.0f;
     block.m_params[0][3] = 0.5f;
     for (int i = 0; i < 3; ++i) block.m_lights[0][i] = m_lightPos[i];
-    block.m_screen[0] = static_cast<float>(m_width);
-    block.m_screen[1] = static_cast<float>(m_height);
     return block;
 }
 
-CFrameConstants CCamera::LightPassConstants() {
-    m_worldMatrix = matrix::Identity();
-    LightMatrices(*this, &m_viewMatrix, &m_projMatrix);
+CFrameView CCamera::FrameView() const {
+    CFrameView frame{};
+    CMatrix lightView, lightProj;
+    LightMatrices(&lightView, &lightProj);
     const float target[3] = {m_target[0], m_target[1], m_target[2] + m_targetLift};
     const float direction[3] = {target[0] - m_eye[0], target[1] - m_eye[1], target[2] - m_eye[2]};
     camera::FitShadowWindow(m_eye, direction, m_fovDegrees, m_aspect, SHADOW_DISTANCE,
-                            matrix::Multiply(m_viewMatrix, m_projMatrix), m_shadowWindow);
-    return FrameBlock(m_viewMatrix, m_projMatrix);
-}
-
-CFrameConstants CCamera::ScenePassConstants() {
-    CMatrix lightView, lightProj;
-    LightMatrices(*this, &lightView, &lightProj);
-    m_worldMatrix = matrix::Identity();
-    const float target[3] = {m_target[0], m_target[1], m_target[2] + m_targetLift};
-    const float direction[3] = {target[0] - m_eye[0], target[1] - m_eye[1], target[2] - m_eye[2]};
-    const float up[3] = {0.0f, 0.0f, 1.0f};
-    m_viewMatrix = matrix::Multiply(camera::LookTo(m_eye, direction, up), camera::Mirror());
-    m_projMatrix = camera::Projection(m_fovDegrees, m_aspect);
-    return FrameBlock(lightView, lightProj);
+                            matrix::Multiply(lightView, lightProj), frame.m_shadowWindow);
+    frame.m_lightPass = FrameBlock(lightView, lightProj, lightView, lightProj);
+    frame.m_scenePass = FrameBlock(ViewMatrix(), ProjMatrix(), lightView, lightProj);
+    return frame;
 }

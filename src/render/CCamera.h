@@ -1,13 +1,13 @@
-// CCamera: the view's camera record and the matrices of the two passes.
+// CCamera: the view's camera record, and the frame view made from it.
 //
-// GameView makes the game view's camera: the render size, the field of view
-// (45 degrees), the target lift (0.2) and the light position (-15, 15, 15);
-// the player moves m_eye and m_target every tick. LightPassConstants gives
-// the frame block for the shadow pass (the light looking from m_lightPos at
-// the origin), ScenePassConstants the one for the main pass and the composite
-// (the camera, with the light's matrices in the light slots); each also keeps
-// the matrices it used. The renderer asks for both in that order every frame,
-// so after a frame the three matrices hold the main camera's.
+// GameView makes the game view's camera: the aspect of the view, the field
+// of view (45 degrees), the target lift (0.2) and the light position
+// (-15, 15, 15); the game side moves m_eye and m_target once a tick.
+// FrameView turns the camera into what one frame needs: the frame block of
+// the shadow pass (the light looking from m_lightPos at the origin), the one
+// of the main pass and the composite (the camera, with the light's matrices
+// in the light slots), and the shadow window. It only reads the camera; the
+// renderer adds what belongs to its targets (their size).
 //
 // The shadow window: the shadow pass spends its target on the part of the
 // light's view that the camera can see within SHADOW_DISTANCE (beyond it the
@@ -20,7 +20,8 @@
 // transposed, which a shader reading column by column sees as the same
 // row-vector matrices.
 //
-// Threads: the frame tick, under the scene lock.
+// Threads: written by the frame tick under the scene lock; the frame view is
+// a value that the renderer may read after the lock is gone.
 #pragma once
 
 #include "core/Matrix.h"
@@ -29,34 +30,39 @@
 
 #include "render/CFrameConstants.h"
 
+// One frame's view of the scene, as the renderer reads it.
+struct CFrameView {
+    CFrameConstants m_lightPass;  // the shadow pass's frame block
+    CFrameConstants m_scenePass;  // the main pass's and the composite's
+    float m_shadowWindow[4];      // (scale - 1, offset) of the frame's shadow window
+};
+
 class CCamera {
 public:
-    std::int32_t m_width = 0, m_height = 0;  // the render size
     float m_aspect = 0;
     float m_fovDegrees = 0;    // vertical field of view
     float m_targetLift = 0;    // added to m_target's height when the view is built
     float m_lightPos[3] = {0, 0, 0};
     float m_target[3] = {0, 0, 0};
     float m_eye[3] = {0, 0, 0};
-    CMatrix m_worldMatrix = matrix::Identity();
-    CMatrix m_viewMatrix = matrix::Identity();
-    CMatrix m_projMatrix = matrix::Identity();
-    float m_shadowWindow[4] = {0, 0, 0, 0};  // (scale - 1, offset) of this frame's shadow window
 
     static constexpr float SHADOW_DISTANCE = 24.0f;
 
-    // The game view's camera for a render size of width x height (the aspect
+    // The game view's camera for a view of width x height (the aspect
     // follows it); eye and target at the origin until the player moves them.
     static CCamera GameView(std::int32_t width, std::int32_t height);
 
-    // The light's matrices into the camera, this frame's shadow window, and
-    // the shadow pass's frame block.
-    CFrameConstants LightPassConstants();
-    // The camera's matrices into the camera, and the main pass's frame block.
-    CFrameConstants ScenePassConstants();
+    // Both passes' frame blocks (their m_screen left zero) and the shadow window.
+    CFrameView FrameView() const;
+    // The main view's matrices, as the scene pass uses them.
+    CMatrix ViewMatrix() const;
+    CMatrix ProjMatrix() const;
+    // The light's view and projection, as the shadow pass uses them.
+    void LightMatrices(CMatrix* view, CMatrix* proj) const;
 
 private:
-    CFrameConstants FrameBlock(const CMatrix& lightView, const CMatrix& lightProj) const;
+    CFrameConstants FrameBlock(const CMatrix& view, const CMatrix& proj, const CMatrix& lightView,
+                               const CMatrix& lightProj) const;
 };
 
 namespace camera {

@@ -1,7 +1,6 @@
 #include "render/CRenderModel.h"
 
 #include "assets/CModelData.h"
-#include "render/ColliderGpu.h"
 #include "render/MeshBuilder.h"
 #include "core/CArray.h"
 

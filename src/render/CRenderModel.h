@@ -10,15 +10,14 @@
 //
 // This module is the CPU side: vertex and index arrays per mesh, materials,
 // the render skeleton, the clip copies, world and skinning matrices. The GPU
-// side (RenderModelGpu.cpp: vertex and index buffers, textures and the
-// material and object constant blocks with their slots, made through the
-// renderer's resource calls, and Draw) uploads the arrays that every
-// CRenderMesh keeps and reads m_world, m_rotation and the palette's
+// side (RenderModelGpu.cpp: vertex and index buffers and textures, made
+// through the renderer's resource calls) uploads the arrays that every
+// CRenderMesh keeps. A frame reads the model into its draw list
+// (DrawList.h): the buffers, materials, m_world, m_rotation and the palette's
 // m_finalMatrix, of which only the first MAX_GPU_PALETTE_BONES fit the
-// object block. The model also keeps the GPU half of the collider set it
-// moves (ColliderGpu.h), which only the collider overlay would draw.
+// object block.
 //
-// Matrices are in row-vector form (see render/Matrix.h): the model's matrices
+// Matrices are in row-vector form (see core/Matrix.h): the model's matrices
 // are transposed when they are copied in.
 //
 // Threads: built on the main thread during start-up; afterwards posed and
@@ -36,6 +35,7 @@
 #include "render/CRenderAnimation.h"
 #include "render/CRenderBone.h"
 #include "render/CRenderMesh.h"
+#include "render/ConstantBlocks.h"
 #include "render/SlotResources.h"
 #include "core/Matrix.h"
 
@@ -44,15 +44,9 @@
 #include <string_view>
 #include <vector>
 
-class CColliderGpu;
-class CColliderSet;
 class CModelData;
 class CRenderer;
 struct CTexture;
-
-// The object block carries this many skinning matrices; a larger palette is
-// posed in full, but only its first MAX_GPU_PALETTE_BONES bones reach the GPU.
-constexpr int MAX_GPU_PALETTE_BONES = 350;
 
 class CRenderModel {
 public:
@@ -80,14 +74,7 @@ public:
     // Loaded textures in texture-record order, each with its slot; a shared
     // instance uses its source's.
     std::vector<CGpuTexture> m_textures;
-    // The material (256 bytes, b1) and object (22608 bytes, b2) blocks with
-    // their slots, every instance its own. Each draw reads its own copies
-    // from the renderer's per-frame ring; these hold the model's slots.
-    CConstantBlock m_materialBlock;
-    CConstantBlock m_objectBlock;
     bool m_hasGpu = false;
-    // The GPU half of the collider set this model moves; none until built.
-    std::unique_ptr<CColliderGpu> m_colliderGpu;
 
     CRenderModel();
     ~CRenderModel();
@@ -105,9 +92,9 @@ public:
     void CopyAnimations(const CModelData* model);
 
     // GPU side. BuildGpu (after Build, with the model's folder current so
-    // that texture names resolve) loads the textures, makes the two constant
-    // blocks with their slots and uploads every mesh. BuildInstanceGpu gives a
-    // shared instance its own two blocks and slots. Both false without a device.
+    // that texture names resolve) loads the textures and uploads every mesh.
+    // BuildInstanceGpu marks a shared instance drawable with its source's
+    // buffers. Both false without a device.
     bool BuildGpu(CRenderer& renderer, const CModelData* model);
     bool BuildInstanceGpu(CRenderer& renderer);
     // Decodes a texture record's image (PNG, JPEG, BMP, TGA, ...: its bytes
@@ -115,14 +102,6 @@ public:
     // the image's bottom row, with a descriptor slot. Empty (and no slot
     // taken) when the image cannot be read or the device refuses.
     static CGpuTexture LoadTexture(CRenderer& renderer, const CTexture& record);
-    // Builds the GPU half of `colliders` (the set this model moves) into
-    // m_colliderGpu, after this model's own GPU half so that slots follow in
-    // load order. False without a device.
-    bool BuildColliderGpu(CRenderer& renderer, const CColliderSet& colliders);
-    // Records this instance's draws into the renderer's open pass: per mesh
-    // its object block, per sub-mesh its material block and texture, each in
-    // a fresh constant region of the frame.
-    void Draw(CRenderer& renderer) const;
 
     // Recomputes m_world and m_rotation, then (when animated and the current
     // clip exists) advances the clip, runs the cross-fades and computes every

@@ -69,13 +69,14 @@ struct CPipelineRow {
     bool m_blend;
 };
 
-// The formats a pipeline draws into: the row's, or with compact formats the
-// smaller ones of the composite (BGRA8), the shadow pass (R32F) and the
-// character pass (RGBA8 colour, RGBA16F normal and depth).
+// The formats a pipeline draws into: the row's, the composite's back buffers
+// in the window's own pixel order (BGRA8) on every device, and with compact
+// formats the smaller ones of the shadow pass (R32F) and the character pass
+// (RGBA8 colour, RGBA16F normal and depth).
 std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipeline pipeline, const CPipelineRow& row,
                                                               bool compact) {
     using Pipeline = CRenderer::Pipeline;
-    if (compact && pipeline == Pipeline::Composite) return {gpu::Format::BGRA8, gpu::Format::BGRA8};
+    if (pipeline == Pipeline::Composite) return {gpu::Format::BGRA8, gpu::Format::BGRA8};
     if (compact && pipeline == Pipeline::Shadow) return {gpu::Format::R32F, gpu::Format::R32F};
     if (compact && pipeline == Pipeline::Characters) return {gpu::Format::RGBA8, gpu::Format::RGBA16F};
     return {row.m_format, row.m_format};
@@ -120,6 +121,7 @@ CRenderer::~CRenderer() {
     m_compositeVariants = {};
     m_commandList.reset();
     m_warmUpVertices.reset();
+    m_overlayVertices.reset();
     m_readbacks = {};
     m_plainTexture.reset();
     m_constantRing.reset();
@@ -144,6 +146,8 @@ bool CRenderer::Initialize(std::int32_t width, std::int32_t height) {
 }
 
 bool CRenderer::InitializeForView(std::int32_t viewWidth, std::int32_t viewHeight) {
+    SetViewSize(viewWidth, viewHeight);
+    m_followView = true;
     return Start(nullptr, viewWidth, viewHeight);
 }
 
@@ -198,7 +202,8 @@ void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot)
 void CRenderer::CreateTargets() {
     auto w = static_cast<std::uint32_t>(m_renderWidth), h = static_cast<std::uint32_t>(m_renderHeight);
     bool compact = m_sizes.m_compactFormats;
-    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, compact ? gpu::Format::BGRA8 : gpu::Format::RGBA8);
+    // BGRA8 back buffers: the host copy is already the window's 0xAARRGGBB words.
+    for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
     // One depth buffer serves the shadow pass and the main pass: large enough for both.
     auto depthW = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowWidth, m_renderWidth));
     auto depthH = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowHeight, m_renderHeight));
@@ -207,8 +212,9 @@ void CRenderer::CreateTargets() {
         readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
-    m_overlayTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
-    if (m_overlayTarget) CreateTargetView(*m_overlayTarget, &m_overlaySrvSlot);
+    // Slot 2 is the overlay's whether or not it is on; its target only while it is.
+    if (!m_targetSlotsMade) m_descriptors->Allocate(&m_overlaySrvSlot);
+    if (m_overlayPipelinesMade) CreateOverlayTarget();
     m_character0Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA8 : gpu::Format::RGBA32F);
     m_character1Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA16F : gpu::Format::RGBA32F);
     if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
@@ -249,8 +255,8 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     // New targets hold nothing yet; the last picture is the window's until the next frame.
     m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
     m_presentedOnce = m_pictureReady = false;
-    return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target && m_overlayTarget &&
-           m_depthBuffer && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
+    return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target &&
+           (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
 }
 
 void CRenderer::LoadShadersAndPipelines() {
@@ -261,39 +267,43 @@ void CRenderer::LoadShadersAndPipelines() {
         std::snprintf(path, sizeof path, "shader/ps%d.spv", k + 1);
         m_pixelShaders[static_cast<std::size_t>(k)] = ReadShaderFile(path);
     }
-    const Pipeline order[PIPELINE_COUNT] = {Pipeline::Scenery, Pipeline::OverlayColliders, Pipeline::Characters,
-                                            Pipeline::Shadow,  Pipeline::Composite,        Pipeline::OverlayPicture};
-    for (Pipeline pipeline : order) {
-        auto k = static_cast<std::size_t>(static_cast<int>(pipeline) - 1);
-        const CPipelineRow& row = PIPELINE_ROWS[k];
-        gpu::CPipelineDesc desc;
-        desc.m_vertexCode = m_vertexShaders[k];
-        desc.m_fragmentCode = m_pixelShaders[k];
-        DescribeVertices(row.m_vertices, desc);
-        desc.m_topology = row.m_topology;
-        desc.m_colorCount = row.m_targets;
-        desc.m_colorFormats = TargetFormats(pipeline, row, m_sizes.m_compactFormats);
-        desc.m_hasDepth = row.m_hasDepth;
-        desc.m_depthTest = row.m_hasDepth;
-        desc.m_blend = row.m_blend;
-        // A missing or corrupt file leaves this pipeline out; its draws are skipped.
-        m_pipelines[k] = m_device->CreatePipeline(desc);
-        if (HasDrawVariants(pipeline) && m_pipelines[k]) {
-            desc.m_constantCount = 2;
-            for (std::uint32_t variant = 0; variant < DRAW_VARIANTS - 1; ++variant) {
-                desc.m_constants = {variant & CUTOUTS_VARIANT, (variant & SKINNED_VARIANT) ? 1u : 0u};
-                m_drawVariants[k][variant] = m_device->CreatePipeline(desc);
-            }
-            desc.m_constantCount = 0;
+    // The overlay's pipelines are made when it is first switched on.
+    for (Pipeline pipeline : {Pipeline::Scenery, Pipeline::Characters, Pipeline::Shadow, Pipeline::Composite})
+        CreatePipeline(pipeline);
+}
+
+// Pipeline `pipeline` from its row and shader files, with its variants: the
+// draw variants of the passes that draw models, and the composite's without
+// the overlay (or, once the overlay's pipelines are made, with it).
+void CRenderer::CreatePipeline(Pipeline pipeline) {
+    auto k = static_cast<std::size_t>(static_cast<int>(pipeline) - 1);
+    const CPipelineRow& row = PIPELINE_ROWS[k];
+    gpu::CPipelineDesc desc;
+    desc.m_vertexCode = m_vertexShaders[k];
+    desc.m_fragmentCode = m_pixelShaders[k];
+    DescribeVertices(row.m_vertices, desc);
+    desc.m_topology = row.m_topology;
+    desc.m_colorCount = row.m_targets;
+    desc.m_colorFormats = TargetFormats(pipeline, row, m_sizes.m_compactFormats);
+    desc.m_hasDepth = row.m_hasDepth;
+    desc.m_depthTest = row.m_hasDepth;
+    desc.m_blend = row.m_blend;
+    // A missing or corrupt file leaves this pipeline out; its draws are skipped.
+    if (!m_pipelines[k]) m_pipelines[k] = m_device->CreatePipeline(desc);
+    if (!m_pipelines[k]) return;
+    desc.m_constantCount = 2;
+    if (HasDrawVariants(pipeline))
+        for (std::uint32_t variant = 0; variant < DRAW_VARIANTS - 1; ++variant) {
+            desc.m_constants = {variant & CUTOUTS_VARIANT, (variant & SKINNED_VARIANT) ? 1u : 0u};
+            m_drawVariants[k][variant] = m_device->CreatePipeline(desc);
         }
-        if (pipeline == Pipeline::Composite && m_pipelines[k]) {
-            desc.m_constantCount = 2;
-            for (std::uint32_t variant = 0; variant < m_compositeVariants.size(); ++variant) {
-                desc.m_constants = {variant, 0u};  // characters sampled; overlay left out
-                m_compositeVariants[variant] = m_device->CreatePipeline(desc);
-            }
+    if (pipeline == Pipeline::Composite)
+        for (std::uint32_t variant = 0; variant < m_compositeVariants.size(); ++variant) {
+            bool overlay = (variant & COMPOSITE_OVERLAY) != 0;
+            if (m_compositeVariants[variant] || (overlay && !m_overlayPipelinesMade)) continue;
+            desc.m_constants = {(variant & COMPOSITE_CHARACTERS) ? 1u : 0u, overlay ? 1u : 0u};
+            m_compositeVariants[variant] = m_device->CreatePipeline(desc);
         }
-    }
 }
 
 const gpu::CPipeline* CRenderer::PipelineObject(Pipeline pipeline) const {
@@ -305,18 +315,6 @@ const gpu::CPipeline* CRenderer::PipelineObject(Pipeline pipeline) const {
 void CRenderer::WaitIdle() {
     FinishFrame();
     if (m_device) m_device->WaitIdle();
-}
-
-CConstantBlock CRenderer::CreateConstantBlock(std::size_t bytes) {
-    if (!HasDevice()) return {};
-    auto buffer = m_device->CreateBuffer(bytes, gpu::BufferUse::Uniform);
-    if (!buffer) return {};
-    std::memset(buffer->Mapped(), 0, bytes);
-    std::uint64_t slot = 0;
-    // A full table leaves the view out; the block itself still works.
-    if (!m_descriptors->Allocate(&slot)) return CConstantBlock(std::move(buffer), CSlotLease());
-    m_descriptors->SetBuffer(slot, *buffer, 0, bytes);
-    return CConstantBlock(std::move(buffer), CSlotLease(m_descriptors.get(), slot));
 }
 
 CGpuTexture CRenderer::CreateTexture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> pixels) {

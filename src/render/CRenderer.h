@@ -1,46 +1,60 @@
 // CRenderer: the graphics device and every GPU object that all models share,
-// and the frame's passes.
+// the frame's passes, and the size of what it draws.
 //
 // Use: the view creates one with InitializeForView (the targets laid out by
 // the render-size policy for the view and the device, render/RenderSize.h),
-// tools and tests with Initialize(width, height) (the largest layout), once,
-// before any model is loaded, and then calls WarmUp. Every frame then runs
-//   RenderFrame(camera, scene)     (begin, shadow pass, main pass, composite,
-//                                   submit; the fence wait unless frames overlap)
-// and the view takes the picture with ReadFinished (the previous frame's,
-// while this one is drawn) or ReadPresented (waits for the frame in flight).
-// SetRenderSizes makes the targets anew for another size between frames.
+// tools and tests with Initialize(width, height) (the largest layout, kept),
+// once, before any model is loaded, and then calls WarmUp. Every frame then
+// runs
+//   RenderFrame(frameView, drawList)   (the frame in flight finished; the
+//                                       targets sized; shadow pass, main
+//                                       pass, overlay, composite, submit)
+//   TakePicture(image)                 (the newest finished picture)
+// The frame view (CCamera::FrameView) and the draw list (DrawList.h) are
+// data the game side made under the scene lock; the renderer only reads them.
+// ReadPresented waits for the frame in flight instead (tools, tests).
 //
-// What models and colliders get (everything else is the renderer's own):
-// - at load time: CreateConstantBlock (a constant buffer with its slot),
-//   CreateTexture (a texture with its slot), CreateVertexBuffer and
-//   CreateIndexBuffer (uploaded copies of their arrays);
-// - while RenderFrame draws them (CRenderModel::Draw): BindConstants (a fresh
-//   region of this frame's constant ring, bound to a register), BindTexture,
-//   BindPlainTexture, SetVertexBuffer and DrawIndexed.
+// Size: after InitializeForView the renderer follows the view. SetViewSize
+// tells it the view's pixels (from any thread); each RenderFrame applies the
+// render-size policy to them, and on a CPU device the resolution controller,
+// fed with the device time of every finished frame, picks the scale
+// (HoldRenderScale fixes it). New targets are made between frames, and the
+// picture finished before is kept for TakePicture.
 //
-// What it owns: the device (platform::gpu), one command list, two back
-// buffers ("presented" by copying into host memory, one host copy each), the
-// D32 depth buffer that the shadow pass and the main pass share, the colour
-// and overlay targets (RGBA8), the two character targets and the shadow
-// target (RGBA32F in the largest layout: picture 1920 x 1080, shadow and
-// depth 3840 x 2160; compact formats and the view's size on a CPU device),
-// the descriptor slot table, the
-// 2560-byte frame constant buffer, the full-screen quad, the twelve shader
-// files (shader/vs1.spv .. shader/ps6.spv, read from the current directory)
-// and the six pipelines, plus a per-frame ring from which every draw takes
-// its own constant regions, so that no later write changes what an earlier
-// draw reads. The ring is a chain of 16 MiB chunks: a frame that fills one
-// goes on in the next, made the first time a frame needs it and kept for the
-// frames after, so no draw is ever left out for want of constant space.
-// Nothing else is allocated per frame.
+// What models get at load time: CreateTexture (a texture with its slot),
+// CreateVertexBuffer and CreateIndexBuffer (uploaded copies of their arrays).
+// The draws themselves come from the draw list.
+//
+// What it owns: the device (platform::gpu), one command list, two BGRA8 back
+// buffers ("presented" by copying into host memory, one host copy each, in
+// the window's own pixel order), the D32 depth buffer that the shadow pass
+// and the main pass share, the RGBA8 colour target, the two character
+// targets and the shadow target (RGBA32F in the largest layout: picture 1920
+// x 1080, shadow and depth 3840 x 2160; compact formats and the view's size
+// on a CPU device), the descriptor slot table, the 2560-byte frame constant
+// buffer, the full-screen quad, the twelve shader files (shader/vs1.spv ..
+// shader/ps6.spv, read from the current directory) and the pipelines, plus a
+// per-frame ring from which every draw takes its own constant regions, so
+// that no later write changes what an earlier draw reads. The ring is a chain
+// of 16 MiB chunks: a frame that fills one goes on in the next, made the
+// first time a frame needs it and kept for the frames after, so no draw is
+// ever left out for want of constant space. Nothing else is allocated per
+// frame.
+//
+// The collider overlay (SetColliderOverlay): off, it costs nothing (no
+// overlay target, no overlay pipelines; slot 2 stays reserved for it). On,
+// the overlay target (RGBA8) and pipelines 3 and 4 are made at the next
+// frame, the draw list's collider triangles are streamed into a vertex
+// buffer and drawn translucent into the overlay target, and the composite
+// lays it over the picture.
 //
 // Failure: without a usable device every call does nothing and the view
 // stays black; a missing or corrupt shader file leaves its pipeline out, the
 // passes that need it draw nothing, and the frame is still presented.
 //
 // Threads: Initialize and model building on the main thread; the frame calls
-// on the frame timer's thread, under the view's scene lock.
+// on the frame timer's thread, under the view's scene lock. SetViewSize and
+// SetColliderOverlay from any thread.
 #pragma once
 
 #include "platform/gdi/bitmap.h"
@@ -52,14 +66,15 @@
 #include "render/SlotResources.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-class CCamera;
-class CRenderModel;
+class CDrawList;
+struct CFrameView;
 
 // The full-screen quad's vertex.
 struct CQuadVertex {
@@ -69,21 +84,14 @@ struct CQuadVertex {
 };
 static_assert(sizeof(CQuadVertex) == 32);
 
-// What one frame draws, each list in draw order. The caller leaves out what
-// is not to be seen.
-struct CSceneDraws {
-    std::vector<const CRenderModel*> m_scenery;
-    std::vector<const CRenderModel*> m_characters;
-};
-
 class CRenderer {
 public:
     // The six pipelines, numbered as their shader files (vsN.spv, psN.spv).
     enum class Pipeline : int {
         Scenery = 1,           // scenery into the colour target
         Composite = 2,         // the targets combined into the back buffer
-        OverlayPicture = 3,    // collider overlay: a full-screen picture (nothing draws it)
-        OverlayColliders = 4,  // collider overlay: collider meshes (nothing draws it)
+        OverlayPicture = 3,    // overlay: a full-screen picture (made with the overlay; nothing draws it yet)
+        OverlayColliders = 4,  // overlay: the collider shapes
         Shadow = 5,            // characters and scenery into the shadow target
         Characters = 6,        // characters into the two character targets
     };
@@ -127,32 +135,34 @@ public:
     bool HasDevice() const { return m_device != nullptr && m_commandList != nullptr; }
     std::int32_t RenderWidth() const { return m_renderWidth; }
     std::int32_t RenderHeight() const { return m_renderHeight; }
-    // Whether the pipeline was built (its shader files were there and sound).
+    // Whether the pipeline was built (its shader files were there and sound);
+    // the overlay's two are built when the overlay is first prepared.
     bool HasPipeline(Pipeline pipeline) const { return PipelineObject(pipeline) != nullptr; }
     // Which slots are in use, and what they hold.
     const CDescriptorAllocator& Descriptors() const { return *m_descriptors; }
     // Waits until the GPU has finished everything submitted.
     void WaitIdle();
 
-    // The frame (see the header comment).
-    void BeginFrame();
-    // Shadow pass (characters, then scenery, seen from camera's light), main
-    // pass (scenery into the colour target, then characters into the
-    // character targets, hidden behind the scenery), composite into the back
-    // buffer, copy to host memory, submit, and the move to the other back
-    // buffer; then the fence wait, unless frames overlap (SetFramesInFlight),
-    // when the next frame's begin waits. The camera keeps the main view's
-    // matrices.
-    void RenderFrame(CCamera& camera, const CSceneDraws& scene);
-    // The last presented picture, top row first, as 0xAARRGGBB pixels, into
-    // image (resized only when its size differs), waiting for the frame in
-    // flight. False before the first frame.
+    // The frame (see the header comment). RenderFrame first finishes the
+    // frame in flight (its timings feed the resolution controller, its
+    // picture waits for TakePicture) and sizes the targets; then the shadow
+    // pass (characters, then scenery, seen from the light), the main pass
+    // (scenery into the colour target, then characters into the character
+    // targets, hidden behind the scenery), the overlay when it is on, the
+    // composite into the back buffer, the copy to host memory, submit and the
+    // move to the other back buffer; then the fence wait, unless frames
+    // overlap (SetFramesInFlight). The first picture is never kept waiting.
+    void RenderFrame(const CFrameView& view, const CDrawList& draws);
+    // The newest finished picture not taken yet, top row first, as 0xAARRGGBB
+    // pixels, into image (resized only when its size differs), without
+    // waiting: with frames in flight, the previous frame's while the device
+    // draws the current one. False when there is none.
+    bool TakePicture(platform::gdi::CBitmap& image);
+    // The last presented picture, waiting for the frame in flight. False
+    // before the first frame.
     bool ReadPresented(platform::gdi::CBitmap& image);
-    // The newest finished picture not read yet, without waiting: with frames
-    // in flight, the previous frame's while the device draws the current one.
-    bool ReadFinished(platform::gdi::CBitmap& image);
     // Whether a frame may stay in flight after RenderFrame (the view: its
-    // picture is read in the next tick, and the next tick's logic runs while
+    // picture is taken in the next tick, and the next tick's logic runs while
     // the device draws), or is waited for at once (the default).
     void SetFramesInFlight(bool overlap) { m_overlapFrames = overlap; }
     // Waits for the frame in flight, if any, and keeps its timings and picture.
@@ -164,6 +174,22 @@ public:
     // a target could not be had.
     bool SetRenderSizes(const CRenderSizes& sizes);
     const CRenderSizes& Sizes() const { return m_sizes; }
+    // The view's size in pixels, which the targets follow from the next frame
+    // on (after InitializeForView); any thread.
+    void SetViewSize(std::int32_t width, std::int32_t height);
+    // Holds the render scale at percent (50..100) instead of letting the
+    // controller move it; other values are ignored.
+    void HoldRenderScale(int percent);
+    // The render scale in percent that the targets are made for (100 on a
+    // hardware GPU, which keeps the largest layout).
+    int RenderScale() const { return Kind() == DeviceKind::Cpu ? m_targetScale : render_size::MAX_SCALE; }
+    // The collider overlay on or off, from the next frame; any thread.
+    void SetColliderOverlay(bool on) { m_overlayWanted = on; }
+    bool ColliderOverlay() const { return m_overlayWanted; }
+    // With the overlay on: makes its target and pipelines now, between
+    // frames (the next RenderFrame would), for a caller that wants to know
+    // up front whether they build.
+    void PrepareOverlay();
 
     // Where the GPU's time of the last finished frame went, in ms: shadow
     // pass, main pass (scenery and characters), composite, copy to host
@@ -174,8 +200,6 @@ public:
     bool LastFrameTimings(CFrameTimings* timings) const;
 
     // Resources (loading thread). All are empty without a device.
-    // A zeroed constant block of `bytes`, mapped, with a slot of its own.
-    CConstantBlock CreateConstantBlock(std::size_t bytes);
     // A BGRA8 texture of width x height written from pixels (rows of width x 4
     // bytes, row 0 first), with a slot of its own; empty when the device
     // refuses or the pixels do not fit.
@@ -184,11 +208,15 @@ public:
     std::unique_ptr<platform::gpu::CBuffer> CreateVertexBuffer(const void* data, std::size_t bytes);
     std::unique_ptr<platform::gpu::CBuffer> CreateIndexBuffer(const void* data, std::size_t bytes);
 
-    // Draw calls, for models drawn by RenderFrame. CanDraw: a pass with a
-    // pipeline is open. BindConstants: a fresh constant region of this frame
-    // bound to the register (nullptr when the ring is full; the draw is then
-    // left out). BindTexture binds the view in a slot; BindPlainTexture a 1 x 1
-    // opaque white texture (materials without a texture).
+private:
+    // The ring chunk in use this frame.
+    platform::gpu::CBuffer& RingChunk() { return m_ringChunk == 0 ? *m_constantRing : *m_ringChunks[m_ringChunk - 1]; }
+    friend struct CRendererProbe;  // the GPU tests read targets, slots and blocks
+
+    bool Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight);
+    // The frame's draw calls: a fresh constant region of this frame's ring
+    // bound to the register (nullptr when no memory for it could be had; the
+    // draw is then left out), a texture by slot or the plain white one.
     bool CanDraw() const { return m_passOpen && m_pipelineBound; }
     std::uint8_t* BindConstants(ConstantRegister reg, std::size_t size);
     void BindTexture(TextureRegister reg, std::uint64_t slot);
@@ -197,21 +225,21 @@ public:
     // Whether the next draws' vertices may go through the bone palette:
     // false for an object whose palette has fewer than two entries (entry 0
     // never counts), which no vertex can then name; the draws then take a
-    // pipeline without skinning, with the same result. True by default.
+    // pipeline without skinning, with the same result.
     void SetSkinned(bool skinned);
-    // Draws every index of the buffer with the bound vertex buffer.
     void DrawIndexed(const platform::gpu::CBuffer& indices);
-
-private:
-    // The ring chunk in use this frame.
-    platform::gpu::CBuffer& RingChunk() { return m_ringChunk == 0 ? *m_constantRing : *m_ringChunks[m_ringChunk - 1]; }
-    friend struct CRendererProbe;  // the GPU tests read targets, slots and blocks
-
-    bool Start(const CRenderSizes* fixed, std::int32_t viewWidth, std::int32_t viewHeight);
+    void BeginFrame();
+    // Sizing between frames: the targets follow the view and the scale.
+    void FollowView();
+    int CurrentScale() const;
+    void HoldFinishedPicture();
+    void CreateOverlayTarget();
+    void DrawColliderOverlay(const CDrawList& draws);
     void CreateTargets();
     void ReleaseTargets();
     void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();
+    void CreatePipeline(Pipeline pipeline);
     void CreateTargetView(const platform::gpu::CImage& target, std::uint64_t* slot);
     const platform::gpu::CPipeline* PipelineObject(Pipeline pipeline) const;
     void BindPipeline(Pipeline pipeline);
@@ -219,7 +247,7 @@ private:
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
-    void DrawModels(const std::vector<const CRenderModel*>& models);
+    void DrawObjects(const CDrawList& draws, bool characters);
     void BeginShadowPass();
     void EndShadowPass();
     void ClearOverlay();
@@ -261,10 +289,11 @@ private:
     static constexpr unsigned CUTOUTS_VARIANT = 1, SKINNED_VARIANT = 2, DRAW_VARIANTS = 4;
     std::array<std::array<std::unique_ptr<platform::gpu::CPipeline>, DRAW_VARIANTS - 1>, PIPELINE_COUNT> m_drawVariants;
     // Pipeline 2 specialised to leave out what holds only its clear value,
-    // which the composite would leave without effect: the overlay always (no
-    // pass draws into it) and, at index 0, the character targets of a frame
-    // in which no character was drawn; index 1 samples them.
-    std::array<std::unique_ptr<platform::gpu::CPipeline>, 2> m_compositeVariants;
+    // which the composite would leave without effect: bit 0 set samples the
+    // character targets (a frame in which a character was drawn), bit 1 the
+    // overlay (made with the overlay).
+    static constexpr unsigned COMPOSITE_CHARACTERS = 1, COMPOSITE_OVERLAY = 2;
+    std::array<std::unique_ptr<platform::gpu::CPipeline>, 4> m_compositeVariants;
     std::unique_ptr<platform::gpu::CBuffer> m_constantRing;  // the ring's first chunk
     std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_ringChunks;  // the further chunks, as frames needed them
     std::size_t m_ringChunk = 0;  // the chunk in use this frame: 0 the first, k m_ringChunks[k - 1]
@@ -300,6 +329,24 @@ private:
     bool m_hasTimings = false;
     CFrameTimings m_lastTimings{};
     std::unique_ptr<platform::gpu::CBuffer> m_warmUpVertices;
+    // Sizing: the view's pixels (written by any thread), whether the targets
+    // follow them, the controller, a held scale (0: none), the scale the
+    // targets are made for and that of the frame in flight.
+    std::atomic<std::int32_t> m_viewWidth{0}, m_viewHeight{0};
+    bool m_followView = false;
+    CResolutionController m_resolution;
+    int m_heldScale = 0;
+    int m_targetScale = render_size::MAX_SCALE, m_inFlightScale = render_size::MAX_SCALE;
+    // A finished picture kept across a change of targets, for TakePicture.
+    platform::gdi::CBitmap m_heldPicture;
+    bool m_heldPictureReady = false;
+    bool m_anyPicture = false;  // a picture was ever finished
+    // The overlay: wanted (any thread), its pipelines made, and the vertex
+    // stream of the collider triangles (grown as frames need it).
+    std::atomic<bool> m_overlayWanted{false};
+    bool m_overlayPipelinesMade = false;
+    bool m_overlayDrawn = false;  // this frame
+    std::unique_ptr<platform::gpu::CBuffer> m_overlayVertices;
     enum class Pass { None, Shadow, Scenery, Characters } m_pass = Pass::None;
     bool m_shadowDrawn = false;      // this frame
     bool m_sceneryDrawn = false;     // this frame

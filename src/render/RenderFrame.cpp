@@ -1,9 +1,10 @@
 // CRenderer's frame: frame begin, the shadow pass, the main pass (scenery,
-// then characters), the composite and the hand-over to host memory; the
-// frame in flight and its picture; the warm-up frame.
+// then characters), the overlay, the composite and the hand-over to host
+// memory; the frame in flight and its picture; the warm-up frame.
 #include "render/CCamera.h"
-#include "render/CRenderModel.h"
+#include "render/CRenderMesh.h"
 #include "render/CRenderer.h"
+#include "render/DrawList.h"
 
 #include <cstring>
 
@@ -47,31 +48,68 @@ void CRenderer::BindShadowWindow(const float window[4]) {
         std::memcpy(block, window, 4 * sizeof(float));
 }
 
-void CRenderer::DrawModels(const std::vector<const CRenderModel*>& models) {
-    for (const CRenderModel* model : models)
-        if (model) model->Draw(*this);
+// The layer's objects: per mesh its object block (the object's head with
+// the mesh's bind shape, then the palette), per part its material block and
+// texture, each in a fresh constant region of the frame.
+void CRenderer::DrawObjects(const CDrawList& draws, bool characters) {
+    if (!CanDraw()) return;
+    for (const CDrawObject& object : draws.Objects(characters ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery)) {
+        SetSkinned(object.m_boneCount > 1);
+        for (std::uint32_t m = object.m_firstMesh; m < object.m_firstMesh + object.m_meshCount; ++m) {
+            const CDrawMesh& mesh = draws.Mesh(m);
+            if (mesh.m_partCount == 0) continue;
+            // Bound at the block's full size; only the palette's entries are written.
+            std::uint8_t* block = BindConstants(ConstantRegister::Object, OBJECT_BLOCK_BYTES);
+            if (!block) return;
+            CObjectBlockHead head = object.m_head;
+            head.m_bindShape = mesh.m_bindShape;
+            std::memcpy(block, &head, sizeof head);
+            std::memcpy(block + sizeof head, draws.Palette(object), object.m_boneCount * sizeof(CMatrix));
+            SetVertexBuffer(*mesh.m_vertices);
+            for (std::uint32_t p = mesh.m_firstPart; p < mesh.m_firstPart + mesh.m_partCount; ++p) {
+                const CDrawPart& part = draws.Part(p);
+                std::uint8_t* material = BindConstants(ConstantRegister::Material, MATERIAL_BLOCK_BYTES);
+                if (!material) return;
+                std::memcpy(material, &part.m_material, sizeof part.m_material);
+                if (part.m_textureSlot != NO_TEXTURE_SLOT) BindTexture(TextureRegister::Material, part.m_textureSlot);
+                else BindPlainTexture(TextureRegister::Material);
+                DrawIndexed(*part.m_indices);
+            }
+        }
+    }
 }
 
-void CRenderer::RenderFrame(CCamera& camera, const CSceneDraws& scene) {
+void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
+    FinishFrame();
+    FollowView();
+    PrepareOverlay();
     BeginFrame();
     if (!m_inFrame) return;
+    // What belongs to the targets: their size, and the outline's weight
+    // (left 0, read as 1, at full weight).
+    CFrameConstants lightBlock = view.m_lightPass, sceneBlock = view.m_scenePass;
+    for (CFrameConstants* block : {&lightBlock, &sceneBlock}) {
+        block->m_screen[0] = static_cast<float>(m_renderWidth);
+        block->m_screen[1] = static_cast<float>(m_renderHeight);
+    }
+    if (m_sizes.m_outlineWeight < 1.0f) sceneBlock.m_screen[2] = m_sizes.m_outlineWeight;
     BeginShadowPass();
-    WriteFrameBlock(SHADOW_BLOCK, camera.LightPassConstants());
-    BindShadowWindow(camera.m_shadowWindow);
-    DrawModels(scene.m_characters);
-    DrawModels(scene.m_scenery);
+    WriteFrameBlock(SHADOW_BLOCK, lightBlock);
+    BindShadowWindow(view.m_shadowWindow);
+    DrawObjects(draws, true);
+    DrawObjects(draws, false);
     EndShadowPass();
-    CFrameConstants mainBlock = camera.ScenePassConstants();
-    // For the composite's ink outline; left 0 (read as 1) at full weight.
-    if (m_sizes.m_outlineWeight < 1.0f) mainBlock.m_screen[2] = m_sizes.m_outlineWeight;
-    WriteFrameBlock(MAIN_BLOCK, mainBlock);
-    BindShadowWindow(camera.m_shadowWindow);
+    WriteFrameBlock(MAIN_BLOCK, sceneBlock);
+    BindShadowWindow(view.m_shadowWindow);
     BeginSceneryPass();
-    DrawModels(scene.m_scenery);
+    DrawObjects(draws, false);
     BeginCharacterPass();
-    DrawModels(scene.m_characters);
+    DrawObjects(draws, true);
     EndMainPass();
+    DrawColliderOverlay(draws);
     CompositeAndPresent();
+    // The first picture is not kept waiting for a second frame.
+    if (m_overlapFrames && !m_anyPicture) FinishFrame();
 }
 
 void CRenderer::BeginFrame() {
@@ -87,7 +125,7 @@ void CRenderer::BeginFrame() {
     m_inFrame = true;
     m_ringChunk = 0;
     m_ringUsed = 0;
-    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = false;
+    m_shadowDrawn = m_sceneryDrawn = m_charactersDrawn = m_overlayDrawn = false;
     m_commandList->Timestamp(0);
     if (m_frameConstantBuffer) m_commandList->SetUniform(static_cast<int>(ConstantRegister::Frame), *m_frameConstantBuffer, 0,
                                                           sizeof(CFrameConstants));
@@ -125,23 +163,9 @@ void CRenderer::EndShadowPass() {
     m_commandList->Timestamp(1);
 }
 
-void CRenderer::ClearOverlay() {
-    if (m_overlayClean) return;
-    m_overlayClean = true;  // nothing draws into it before the composite
-    gpu::CCommandList& commands = *m_commandList;
-    commands.Transition(*m_overlayTarget, gpu::ImageUse::Target, false);
-    gpu::CPassDesc pass;
-    pass.m_colors[0] = {m_overlayTarget.get(), gpu::LoadOp::Clear, m_overlayClear, true};
-    pass.m_width = m_overlayTarget->Width();
-    pass.m_height = m_overlayTarget->Height();
-    commands.BeginPass(pass);
-    commands.EndPass();
-}
-
 void CRenderer::BeginSceneryPass() {
-    if (!m_inFrame || m_passOpen || !m_colorTarget || !m_overlayTarget || !m_depthBuffer) return;
+    if (!m_inFrame || m_passOpen || !m_colorTarget || !m_depthBuffer) return;
     gpu::CCommandList& commands = *m_commandList;
-    ClearOverlay();
     commands.Transition(*m_colorTarget, gpu::ImageUse::Target, m_colorClean);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
     gpu::CPassDesc pass;
@@ -191,7 +215,7 @@ void CRenderer::CompositeAndPresent() {
     if (!m_inFrame || m_passOpen) return;
     gpu::CCommandList& commands = *m_commandList;
     const gpu::CPipeline* composite = PipelineObject(Pipeline::Composite);
-    std::size_t variant = m_charactersDrawn ? 1u : 0u;
+    std::size_t variant = (m_charactersDrawn ? COMPOSITE_CHARACTERS : 0u) | (m_overlayDrawn ? COMPOSITE_OVERLAY : 0u);
     if (m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
     Composite(composite);
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
@@ -210,6 +234,7 @@ void CRenderer::CompositeAndPresent() {
     m_inFlightHasPicture = back != nullptr && readback != nullptr;
     m_inFlightWidth = m_renderWidth;
     m_inFlightHeight = m_renderHeight;
+    m_inFlightScale = m_targetScale;
     m_backBufferIndex ^= 1u;
     if (!m_overlapFrames) FinishFrame();
 }
@@ -219,12 +244,13 @@ void CRenderer::CompositeAndPresent() {
 // or the clear colour without one.
 void CRenderer::Composite(const gpu::CPipeline* composite) {
     gpu::CCommandList& commands = *m_commandList;
-    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get(), m_overlayTarget.get()})
+    for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get()})
         if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+    if (m_overlayTarget && m_overlayDrawn) commands.Transition(*m_overlayTarget, gpu::ImageUse::Sampled);
     BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
     BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
     BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
-    BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
+    if (m_overlayDrawn) BindSlotTexture(TextureRegister::Overlay, m_overlaySrvSlot);
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     if (!back) return;
     commands.Transition(*back, gpu::ImageUse::Target, false);
@@ -251,8 +277,12 @@ void CRenderer::FinishFrame() {
     m_hasTimings = m_commandList->ReadTimestamps(marks);
     auto ms = [&](int from, int to) { return static_cast<double>(marks[to] - marks[from]) / 1e6; };
     if (m_hasTimings) m_lastTimings = CFrameTimings{ms(0, 1), ms(1, 2), ms(2, 3), ms(3, 4)};
+    // Each finished frame is judged once, at the scale it was drawn at.
+    if (m_hasTimings && m_followView && m_heldScale == 0 && Kind() == DeviceKind::Cpu)
+        m_resolution.OnFrame(m_lastTimings.m_shadow + m_lastTimings.m_main + m_lastTimings.m_composite + m_lastTimings.m_readback,
+                             m_inFlightScale);
     if (!m_inFlightHasPicture) return;
-    m_presentedOnce = m_pictureReady = true;
+    m_presentedOnce = m_pictureReady = m_anyPicture = true;
     m_pictureIndex = m_inFlightIndex;
     m_pictureWidth = m_inFlightWidth;
     m_pictureHeight = m_inFlightHeight;
@@ -295,7 +325,8 @@ void CRenderer::WarmUp() {
     // The composite as a game frame records it (characters sampled), into the
     // back buffer that the first frame overwrites.
     gpu::CCommandList& commands = *m_commandList;
-    Composite(m_compositeVariants[1] ? m_compositeVariants[1].get() : PipelineObject(Pipeline::Composite));
+    Composite(m_compositeVariants[COMPOSITE_CHARACTERS] ? m_compositeVariants[COMPOSITE_CHARACTERS].get()
+                                                        : PipelineObject(Pipeline::Composite));
     commands.Submit();
     m_inFrame = false;
     m_warmingUp = true;
@@ -310,7 +341,12 @@ bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) {
     return true;
 }
 
-bool CRenderer::ReadFinished(platform::gdi::CBitmap& image) {
+bool CRenderer::TakePicture(platform::gdi::CBitmap& image) {
+    if (m_heldPictureReady) {
+        std::swap(image, m_heldPicture);
+        m_heldPictureReady = false;
+        return true;
+    }
     if (!m_pictureReady) return false;
     CopyPicture(image);
     return true;
@@ -324,17 +360,8 @@ void CRenderer::CopyPicture(platform::gdi::CBitmap& image) {
     const std::uint8_t* source = m_readbacks[m_pictureIndex]->Mapped();
     std::uint32_t* target = image.Bits();
     std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // B, G, R, A bytes are the window's 0xAARRGGBB words already.
-    if (m_sizes.m_compactFormats) {
-        std::memcpy(target, source, count * 4);
-        return;
-    }
-    // R, G, B, A bytes into 0xAARRGGBB words: swap the red and blue bytes.
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t rgba;
-        std::memcpy(&rgba, source + i * 4, 4);
-        target[i] = (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
-    }
+    // The back buffers are BGRA8: B, G, R, A bytes are the window's 0xAARRGGBB words already.
+    std::memcpy(target, source, count * 4);
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {

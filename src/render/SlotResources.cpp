@@ -43,8 +43,5 @@ template <class TResource> CSlotResource<TResource>& CSlotResource<TResource>::o
     return *this;
 }
 
-template class CSlotResource<platform::gpu::CBuffer>;
 template class CSlotResource<platform::gpu::CImage>;
 
-std::size_t CConstantBlock::Size() const { return Buffer() ? Buffer()->Size() : 0; }
-std::uint8_t* CConstantBlock::Mapped() const { return Buffer() ? Buffer()->Mapped() : nullptr; }

@@ -1,13 +1,13 @@
-// GPU resources that own a descriptor slot: a constant block and a texture.
+// GPU resources that own a descriptor slot: a texture.
 //
-// The renderer makes them (CRenderer::CreateConstantBlock, CreateTexture);
-// whoever holds one owns the buffer or image, its mapping and its slot, and
+// The renderer makes them (CRenderer::CreateTexture); whoever holds one owns
+// the image and its slot, and
 // letting it go gives the slot back and frees the memory. They are movable,
 // not copyable. An empty one (no device, or the memory could not be had)
 // holds nothing and frees nothing.
 //
 // When the slot table is full the resource still works (a draw binds the
-// buffer or image itself) but holds no slot: HasSlot() is false, and nothing
+// image itself) but holds no slot: HasSlot() is false, and nothing
 // is given back for it later.
 //
 // Lifetime: every one must go before the renderer that made it.
@@ -20,7 +20,6 @@
 
 class CDescriptorAllocator;
 namespace platform::gpu {
-class CBuffer;
 class CImage;
 }  // namespace platform::gpu
 
@@ -63,18 +62,7 @@ private:
     std::unique_ptr<TResource> m_resource;
     CSlotLease m_slot;
 };
-extern template class CSlotResource<platform::gpu::CBuffer>;
 extern template class CSlotResource<platform::gpu::CImage>;
-
-// A host-visible constant buffer, zeroed at creation and mapped for its life,
-// with a constant-buffer view of all of it in its slot.
-class CConstantBlock : public CSlotResource<platform::gpu::CBuffer> {
-public:
-    using CSlotResource::CSlotResource;
-    std::size_t Size() const;
-    std::uint8_t* Mapped() const;
-    const platform::gpu::CBuffer* Buffer() const { return Resource(); }
-};
 
 // A texture the shaders sample, with a shader-resource view in its slot.
 class CGpuTexture : public CSlotResource<platform::gpu::CImage> {

@@ -64,8 +64,8 @@ public:
     }
 
     CMainWindow& App() { return *m_app; }
-    CModelRegistry& Registry() { return *m_app->m_view->m_registry; }
-    std::mutex& SceneLock() { return m_app->m_view->m_sceneLock; }
+    CModelRegistry& Registry() { return *m_app->m_view->Registry(); }
+    std::mutex& SceneLock() { return m_app->m_view->SceneLock(); }
 
     // Runs the message loop until done() holds (asked under the scene lock) or
     // the limit passes; whether it held.

@@ -145,11 +145,15 @@ TEST(CCommandLineProgram, AnswersAtOnceWithTheRightStatusAndOneLineForAnError) {
 // asked to end (as Ctrl+C does), then closes as always.
 TEST(CCommandLineProgram, WithoutASoundDeviceOneLineSaysSoAndTheGamePlaysOn) {
     CTempDir dir;
-    const CProgramEnvironment noSound{{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=alsa", "ALSA_CARD=QrNoSuchCard"}, {}};
+    // Started outside the run directory, the program keeps the settings in the player's config home.
+    const std::string configHome = (dir / "config").string();
+    const CProgramEnvironment noSound{
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=alsa", "ALSA_CARD=QrNoSuchCard", "XDG_CONFIG_HOME=" + configHome}, {}};
     CProgramRun run = RunProgram(PROGRAM, dir.Path(), {}, noSound, std::chrono::seconds(60), std::chrono::seconds(3));
     ASSERT_FALSE(run.m_timedOut);
     ASSERT_FALSE(run.m_crashed);
     EXPECT_EQ(run.m_status, 1);
     EXPECT_EQ(run.m_err, "no sound device: playing silently\n");
     EXPECT_GE(run.m_elapsed, std::chrono::seconds(3)) << "the game ended by itself";
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "config/quellaret/config.ini")) << "the close keeps the settings";
 }

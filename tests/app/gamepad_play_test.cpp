@@ -51,7 +51,7 @@ protected:
         // The enemy stays out of the way, and keys reach the view once the pointer was over it.
         CCharacterBase* enemy = m_run.Registry().FindObject(u"DEZUV");
         if (enemy) enemy->m_isActive = 0;
-        platform::gdi::CRect view = window::GetWindowRect(m_app->m_view->m_hWnd);
+        platform::gdi::CRect view = window::GetWindowRect(m_app->m_view->Handle());
         ASSERT_TRUE(input::PushMouseMove(m_app->m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
         window::PumpMessages();
         const float* start = m_player->Position();
@@ -65,7 +65,7 @@ protected:
 
     // Puts the player back where it started, standing.
     void Restart() {
-        std::lock_guard<std::mutex> lock(m_app->m_view->m_sceneLock);
+        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
         m_player->PlaceAt(m_start[0], m_start[1], m_start[2]);
         m_player->SetAngles(0, 0, m_startFacing);
     }
@@ -77,8 +77,8 @@ protected:
         PumpFor(std::chrono::milliseconds(50));
         CPlayerState state;
         {
-            std::lock_guard<std::mutex> lock(m_app->m_view->m_sceneLock);
-            for (int i = 0; i < ticks; ++i) RunLogicTick(*m_app->m_view->m_registry);
+            std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+            for (int i = 0; i < ticks; ++i) RunLogicTick(*m_app->m_view->Registry());
             std::copy(m_player->Position(), m_player->Position() + 3, state.m_position);
             state.m_facing = m_player->Angles()[2];
             state.m_clip = std::u16string(m_player->m_currentAnimation.View());
@@ -86,8 +86,8 @@ protected:
         release();
         PumpFor(std::chrono::milliseconds(50));
         {
-            std::lock_guard<std::mutex> lock(m_app->m_view->m_sceneLock);
-            for (int i = 0; i < 40; ++i) RunLogicTick(*m_app->m_view->m_registry);  // a swing ends
+            std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+            for (int i = 0; i < 40; ++i) RunLogicTick(*m_app->m_view->Registry());  // a swing ends
         }
         return state;
     }

@@ -246,7 +246,7 @@ TEST_F(MainWindowRun, ThePaintShowsBarFrameBackgroundAndTheDerivedTextColour) {
     std::uint32_t viewPixel = window::ReadScreen(m_app->m_hWnd).Pixel(m_app->m_windowWidth / 2, m_app->m_windowHeight / 2);
     EXPECT_TRUE(viewPixel == 0xFF000000u || viewPixel == 0xFFCCCCCCu || viewPixel == 0xFF333333u) << std::hex << viewPixel;
     // Hidden, the main window's own paint shows beneath it.
-    window::ShowWindow(m_app->m_view->m_hWnd, window::ShowCommand::Hide);
+    window::ShowWindow(m_app->m_view->Handle(), window::ShowCommand::Hide);
     gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
     const int w = m_app->m_windowWidth, h = m_app->m_windowHeight, t = m_app->m_titleBarHeight;
     ASSERT_EQ(screen.Width(), w);
@@ -333,13 +333,13 @@ TEST_F(MainWindowRun, TheFrameTickRunsOnThroughDragMaximiseAndRestoreAndTheViewF
     Start();
     // Liveness only: the limit makes a stalled tick fail instead of hang.
     auto ticksGoOn = [&] {
-        std::uint64_t target = m_app->m_view->m_frameCount + 2;
+        std::uint64_t target = m_app->m_view->FrameCount() + 2;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_app->m_view->m_frameCount < target && std::chrono::steady_clock::now() < deadline) {
+        while (m_app->m_view->FrameCount() < target && std::chrono::steady_clock::now() < deadline) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return m_app->m_view->m_frameCount >= target;
+        return m_app->m_view->FrameCount() >= target;
     };
     auto viewRect = [&](int width, int height) {
         return ComputeViewRect(width, height, m_app->m_borderWidth, m_app->m_borderHeight, m_app->m_titleBarHeight);
@@ -350,12 +350,12 @@ TEST_F(MainWindowRun, TheFrameTickRunsOnThroughDragMaximiseAndRestoreAndTheViewF
     EXPECT_TRUE(ticksGoOn()) << "while the title bar is held and dragged";
     Release(CPoint{140, 35});
     EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_view->m_hWnd), viewRect(m_app->m_screenWidth, m_app->m_screenHeight));
+    EXPECT_EQ(window::GetWindowRect(m_app->m_view->Handle()), viewRect(m_app->m_screenWidth, m_app->m_screenHeight));
     EXPECT_TRUE(ticksGoOn()) << "maximised";
     EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_view->m_hWnd), viewRect(m_app->m_windowWidth, m_app->m_windowHeight));
+    EXPECT_EQ(window::GetWindowRect(m_app->m_view->Handle()), viewRect(m_app->m_windowWidth, m_app->m_windowHeight));
     EXPECT_TRUE(ticksGoOn()) << "restored";
-    EXPECT_EQ(m_app->m_view->m_camera->m_aspect,
+    EXPECT_EQ(m_app->m_view->Camera()->m_aspect,
               static_cast<float>(m_app->m_windowWidth) / static_cast<float>(m_app->m_windowHeight))
         << "the camera keeps the aspect of start-up";
 }

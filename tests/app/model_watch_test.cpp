@@ -95,7 +95,7 @@ protected:
     }
 
     CCharacterBase& Object(const char16_t* name) { return *m_run.Registry().FindObject(name); }
-    uint64_t Ticks() { return m_run.App().m_view->m_frameCount; }
+    uint64_t Ticks() { return m_run.App().m_view->FrameCount(); }
 
     CTempDir m_dir;
     CAppOverContent m_run;
@@ -197,7 +197,7 @@ TEST_F(ModelWatch, EveryKindOfBadFileIsRefusedWithItsReason) {
 // the descriptor slots in use come back to their count, and under
 // AddressSanitizer nothing leaks or is touched after it was freed.
 TEST_F(ModelWatch, AHundredReloadsLeaveNothingBehind) {
-    CRenderer& renderer = *m_run.App().m_view->m_renderer;
+    CRenderer& renderer = *m_run.App().m_view->Renderer();
     int64_t slots = 0;
     {
         std::lock_guard<std::mutex> lock(m_run.SceneLock());

@@ -132,7 +132,7 @@ TEST_F(ReplayPlay, AScriptedGameRecordedInTheWindowReplaysToTheSameStateHeadless
         // The entry point's part: the recorder is handed over before Initialize.
         ASSERT_TRUE(run.StartWith(CAppOverContent::RunDir(), options, nullptr, std::move(recorder)));
         CMainWindow& app = run.App();
-        platform::gdi::CRect view = window::GetWindowRect(app.m_view->m_hWnd);
+        platform::gdi::CRect view = window::GetWindowRect(app.m_view->Handle());
         ASSERT_TRUE(input::PushMouseMove(app.m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
         // Walk up, turn right while walking, stop, swing, walk left: keys at
         // whatever ticks they happen to arrive.
@@ -222,3 +222,24 @@ TEST_F(ReplayPlay, RandomPlayFromASeedReproducesItselfWhenReplayed) {
 }
 
 }  // namespace
+
+// Runs recorded before the frame seam was reshaped (tools/replays makes them:
+// arrows, swings, each ending with the enemy knocked down) replay headless
+// to the digests they were recorded with.
+TEST_F(ReplayPlay, ShippedRecordingsReplayToTheirRecordedDigests) {
+    const std::filesystem::path dir = std::filesystem::path(QR_TEST_DATA_DIR) / "replays";
+    int checked = 0;
+    for (const char* name : {"knockdown1", "knockdown2", "knockdown3"}) {
+        SCOPED_TRACE(name);
+        CReplay replay;
+        std::string problem;
+        ASSERT_TRUE(ReadReplayFile((dir / (std::string(name) + ".replay")).string(), &replay, &problem)) << problem;
+        std::ifstream digestFile(dir / (std::string(name) + ".digest"));
+        std::string recorded((std::istreambuf_iterator<char>(digestFile)), std::istreambuf_iterator<char>());
+        ASSERT_NE(recorded.find("DEZUV"), std::string::npos);
+        EXPECT_NE(recorded.find("clip DOWN"), std::string::npos) << "the run ends with the enemy knocked down";
+        EXPECT_EQ(Headless(replay), recorded);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
+}

@@ -79,9 +79,9 @@ protected:
         EXPECT_EQ(platform::gpu::ValidationMessageCount(), m_messagesBefore);
     }
     void AddObjects() {
-        m_view->m_registry->m_characters->PushBack(new CRecorder(m_log, "player"));
-        m_view->m_registry->m_characters->PushBack(new CRecorder(m_log, "enemy"));
-        m_view->m_registry->m_scenery->PushBack(new CRecorder(m_log, "field"));
+        m_view->Registry()->m_characters->PushBack(new CRecorder(m_log, "player"));
+        m_view->Registry()->m_characters->PushBack(new CRecorder(m_log, "enemy"));
+        m_view->Registry()->m_scenery->PushBack(new CRecorder(m_log, "field"));
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) window::PumpMessages();
@@ -102,28 +102,26 @@ protected:
 }  // namespace
 
 TEST_F(CViewTest, CreateSetsUpTheCameraTheRendererAndAnEmptyRegistry) {
-    const CCamera& cam = *m_view->m_camera;
+    const CCamera& cam = *m_view->Camera();
     // The render size follows the view's 792 x 466 pixels on the CPU device.
-    ASSERT_EQ(m_view->m_renderer->Kind(), DeviceKind::Cpu) << "these tests run on lavapipe";
-    EXPECT_EQ(cam.m_width, 792);
-    EXPECT_EQ(cam.m_height, 466);
+    ASSERT_EQ(m_view->Renderer()->Kind(), DeviceKind::Cpu) << "these tests run on lavapipe";
     EXPECT_FLOAT_EQ(cam.m_aspect, 792.0f / 466.0f);
     EXPECT_FLOAT_EQ(cam.m_fovDegrees, 45.0f);
     EXPECT_FLOAT_EQ(cam.m_targetLift, 0.2f);
     EXPECT_EQ((std::vector<float>(cam.m_lightPos, cam.m_lightPos + 3)), (std::vector<float>{-15, 15, 15}));
-    EXPECT_TRUE(m_view->m_renderer->HasDevice());
-    EXPECT_EQ(m_view->m_renderer->RenderWidth(), 792);
-    EXPECT_EQ(m_view->m_registry->m_renderer, m_view->m_renderer.get());
-    EXPECT_EQ(m_view->m_registry->m_characters->m_count, 0);
-    EXPECT_TRUE(window::IsVisible(m_view->m_hWnd));
-    EXPECT_EQ(window::GetWindowRect(m_view->m_hWnd), (platform::gdi::CRect{4, 30, 792, 466}));
+    EXPECT_TRUE(m_view->Renderer()->HasDevice());
+    EXPECT_EQ(m_view->Renderer()->RenderWidth(), 792);
+    EXPECT_EQ(m_view->Registry()->m_renderer, m_view->Renderer());
+    EXPECT_EQ(m_view->Registry()->m_characters->m_count, 0);
+    EXPECT_TRUE(window::IsVisible(m_view->Handle()));
+    EXPECT_EQ(window::GetWindowRect(m_view->Handle()), (platform::gdi::CRect{4, 30, 792, 466}));
 }
 
 TEST_F(CViewTest, KeysAndButtonsReachEveryCharacterThenEverySceneryObject) {
     AddObjects();
     ASSERT_TRUE(input::PushMouseMove(m_top, {400, 200}));  // the focus follows the mouse into the view
     Pump();
-    EXPECT_EQ(window::GetFocus(), m_view->m_hWnd);
+    EXPECT_EQ(window::GetFocus(), m_view->Handle());
     ASSERT_TRUE(input::PushKey(m_top, window::KEY_UP, true));
     ASSERT_TRUE(input::PushKey(m_top, window::KEY_UP, false));
     Pump();
@@ -133,7 +131,7 @@ TEST_F(CViewTest, KeysAndButtonsReachEveryCharacterThenEverySceneryObject) {
     // A right click captures the mouse until the release; the point is in view coordinates.
     ASSERT_TRUE(input::PushMouseButton(m_top, {104, 80}, input::MouseButton::Right, true));
     Pump();
-    EXPECT_EQ(window::GetCapture(), m_view->m_hWnd);
+    EXPECT_EQ(window::GetCapture(), m_view->Handle());
     ASSERT_TRUE(input::PushMouseButton(m_top, {104, 80}, input::MouseButton::Right, false));
     Pump();
     EXPECT_EQ(window::GetCapture(), window::NO_WINDOW);
@@ -146,7 +144,7 @@ TEST_F(CViewTest, TicksPresentTheClearedSceneScaledIntoTheViewAndTheTimerKeepsTh
     m_view->OnFrame();
     EXPECT_EQ(ViewCentre(), 0xFFCCCCCCu);
     std::atomic<int> logicRuns{0};
-    m_view->m_gameLogic = [&] { ++logicRuns; };
+    m_view->SetGameLogic([&] { ++logicRuns; });
     m_view->StartFrameTimer();
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (logicRuns < 3 && std::chrono::steady_clock::now() < deadline) {
@@ -155,17 +153,17 @@ TEST_F(CViewTest, TicksPresentTheClearedSceneScaledIntoTheViewAndTheTimerKeepsTh
     }
     m_view->StopFrameTimer();
     EXPECT_GE(logicRuns.load(), 3);
-    EXPECT_EQ(m_view->m_frameCount.load(), static_cast<std::uint64_t>(logicRuns.load()) + 1);
+    EXPECT_EQ(m_view->FrameCount(), static_cast<std::uint64_t>(logicRuns.load()) + 1);
 }
 
 TEST_F(CViewTest, ClosingDuringARunningTickWaitsForItAndNoTickRunsAfterwards) {
     std::atomic<bool> inTick{false};
     std::atomic<int> ticks{0};
-    m_view->m_gameLogic = [&] {
+    m_view->SetGameLogic([&] {
         inTick = true;
         std::this_thread::sleep_for(40ms);  // a slow tick: the close arrives in its middle
         ++ticks;
-    };
+    });
     m_view->StartFrameTimer();
     auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!inTick && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
@@ -182,9 +180,9 @@ TEST_F(CViewTest, WithoutAnyDeviceTheViewStaysBlackAndTheGameLogicStillRuns) {
     setenv("QR_GPU_DEVICE", "none", 1);
     m_view = std::make_unique<CDispWindow>();
     m_view->Create(m_top, 4, 30, 792, 466);
-    EXPECT_FALSE(m_view->m_renderer->HasDevice());
+    EXPECT_FALSE(m_view->Renderer()->HasDevice());
     int logicRuns = 0;
-    m_view->m_gameLogic = [&] { ++logicRuns; };
+    m_view->SetGameLogic([&] { ++logicRuns; });
     EXPECT_TRUE(m_view->OnFrame());
     EXPECT_TRUE(m_view->OnFrame());
     EXPECT_EQ(logicRuns, 2);
@@ -195,19 +193,19 @@ TEST_F(CViewTest, AnInvisibleObjectIsDrawnInNeitherPassAndCastsNoShadow) {
     // The field and the hut of the game's content, seen from the side the sun lights.
     auto* field = new CCharacterBase();
     auto* hut = new CCharacterBase();
-    ASSERT_TRUE(LoadModel(field, m_view->m_renderer.get(), u"model/jimen.mdl", u"FIELD", 0));
-    ASSERT_TRUE(LoadModel(hut, m_view->m_renderer.get(), u"model/koya.mdl", u"KOYA", 0));
-    m_view->m_registry->m_scenery->PushBack(field);
-    m_view->m_registry->m_scenery->PushBack(hut);
+    ASSERT_TRUE(LoadModel(field, m_view->Renderer(), u"model/jimen.mdl", u"FIELD", 0));
+    ASSERT_TRUE(LoadModel(hut, m_view->Renderer(), u"model/koya.mdl", u"KOYA", 0));
+    m_view->Registry()->m_scenery->PushBack(field);
+    m_view->Registry()->m_scenery->PushBack(hut);
     const float eye[3] = {-12.0f, 8.0f, 9.0f};
-    std::copy(eye, eye + 3, m_view->m_camera->m_eye);
-    std::fill(m_view->m_camera->m_target, m_view->m_camera->m_target + 3, 0.0f);
+    std::copy(eye, eye + 3, m_view->Camera()->m_eye);
+    std::fill(m_view->Camera()->m_target, m_view->Camera()->m_target + 3, 0.0f);
     field->m_currentRenderModel->UpdatePose();
     auto frame = [&] {
         hut->m_currentRenderModel->UpdatePose();
         m_view->OnFrame();
         platform::gdi::CBitmap image;
-        EXPECT_TRUE(m_view->m_renderer->ReadPresented(image));
+        EXPECT_TRUE(m_view->Renderer()->ReadPresented(image));
         return image;
     };
     auto same = [](const platform::gdi::CBitmap& a, const platform::gdi::CBitmap& b) {
@@ -232,7 +230,7 @@ bool IsBlack(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; }
 }  // namespace
 
 TEST_F(CViewTest, TargetsFollowTheViewInTheirSlotsAndThePictureFillsIt) {
-    CRenderer& r = *m_view->m_renderer;
+    CRenderer& r = *m_view->Renderer();
     CRendererProbe probe(r);
     const std::uint64_t slots[5] = {probe.ColorSlot(), probe.OverlaySlot(), probe.Character0Slot(), probe.Character1Slot(),
                                     probe.ShadowSlot()};
@@ -248,7 +246,6 @@ TEST_F(CViewTest, TargetsFollowTheViewInTheirSlotsAndThePictureFillsIt) {
         ASSERT_TRUE(r.ReadPresented(picture));
         EXPECT_EQ(picture.Width(), size.m_width);
         EXPECT_EQ(picture.Height(), size.m_height);
-        EXPECT_EQ(m_view->m_camera->m_width, size.m_width);
         EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(size.m_width));
         EXPECT_EQ(probe.ShadowTarget()->Width(), probe.ShadowTarget()->Height());
         // The same slots hold the new targets; no slot was taken or lost.
@@ -269,11 +266,11 @@ TEST_F(CViewTest, TargetsFollowTheViewInTheirSlotsAndThePictureFillsIt) {
 }
 
 TEST_F(CViewTest, RenderScaleStepsLeaveNoPictureBlackOrOutOfProportion) {
-    CRenderer& r = *m_view->m_renderer;
+    CRenderer& r = *m_view->Renderer();
     m_view->OnFrame();  // a picture reaches the window one tick after it is drawn
     for (int scale : {100, 90, 70, 50, 60, 100}) {
         SCOPED_TRACE(scale);
-        m_view->m_resolution.Reset(scale);
+        m_view->Renderer()->HoldRenderScale(scale);
         m_view->OnFrame();
         EXPECT_EQ(r.RenderWidth(), (792 * scale + 50) / 100);
         // The window shows a picture over the whole view, scaled with the

@@ -100,8 +100,8 @@ protected:
     static CPixel Project(const CCamera& cam, float x, float y, float z) {
         const float point[4] = {x, y, z, 1.0f};
         float view[4], clip[4];
-        matrix::TransformRow(point, cam.m_viewMatrix, view);
-        matrix::TransformRow(view, cam.m_projMatrix, clip);
+        matrix::TransformRow(point, cam.ViewMatrix(), view);
+        matrix::TransformRow(view, cam.ProjMatrix(), clip);
         return CPixel{static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * 1920.0f),
                       static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * 1080.0f)};
     }

@@ -7,6 +7,7 @@
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
+#include "render/DrawList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -128,14 +129,15 @@ inline CCamera MakeViewCamera(const float eye[3], const float target[3]) {
     return cam;
 }
 
-// One frame through the renderer's frame seam: the shadow pass draws the
-// characters and the scenery, the main pass the scenery then the characters.
-inline void RenderFrame(CRenderer& renderer, CCamera& cam, const std::vector<CRenderModel*>& scenery,
+// One frame through the renderer's frame seam: the models into a draw list
+// (the shadow pass draws the characters and the scenery, the main pass the
+// scenery then the characters), the camera's frame view.
+inline void RenderFrame(CRenderer& renderer, const CCamera& cam, const std::vector<CRenderModel*>& scenery,
                         const std::vector<CRenderModel*>& characters) {
-    CSceneDraws scene;
-    scene.m_scenery.assign(scenery.begin(), scenery.end());
-    scene.m_characters.assign(characters.begin(), characters.end());
-    renderer.RenderFrame(cam, scene);
+    CDrawList draws;
+    for (const CRenderModel* model : scenery) draws.Add(CDrawList::Layer::Scenery, *model);
+    for (const CRenderModel* model : characters) draws.Add(CDrawList::Layer::Characters, *model);
+    renderer.RenderFrame(cam.FrameView(), draws);
 }
 
 // Writes a 24-bit BMP of width x height whose colour comes from pixel(x, y)

@@ -52,7 +52,7 @@ TEST(CameraMatrices, LookToMirrorAndProjectionMatchHandWorkedValues) {
     EXPECT_NEAR(p.m_elements[0] * 1920.0f / 1080.0f, p.m_elements[5], 1e-6f);
 }
 
-TEST_F(CGpuTest, FrameBlocksHoldEachPassesMatricesAtTheirOffsetsAndTheCameraKeepsTheMainOnes) {
+TEST_F(CGpuTest, FrameBlocksHoldEachPassesMatricesAtTheirOffsetsAndTheCameraGivesTheMainOnes) {
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
     const float eye[3] = {-5, 1, 5}, target[3] = {1, 1, 1};
@@ -65,10 +65,9 @@ TEST_F(CGpuTest, FrameBlocksHoldEachPassesMatricesAtTheirOffsetsAndTheCameraKeep
     CMatrix proj = camera::Projection(45.0f, 1920.0f / 1080.0f);
     CMatrix lightView = matrix::Multiply(camera::LookTo(light, towardsOrigin, up), camera::Mirror());
     CMatrix lightProj = camera::Projection(45.0f, 1.0f);
-    EXPECT_EQ(std::memcmp(&cam.m_viewMatrix, &view, sizeof view), 0) << "the camera keeps the main view";
-    EXPECT_EQ(std::memcmp(&cam.m_projMatrix, &proj, sizeof proj), 0);
-    const CMatrix identity = matrix::Identity();
-    EXPECT_EQ(std::memcmp(&cam.m_worldMatrix, &identity, sizeof identity), 0);
+    const CMatrix camView = cam.ViewMatrix(), camProj = cam.ProjMatrix();
+    EXPECT_EQ(std::memcmp(&camView, &view, sizeof view), 0) << "the camera gives the main view";
+    EXPECT_EQ(std::memcmp(&camProj, &proj, sizeof proj), 0);
 
     auto floats = [&](CRenderer::FrameBlock block, std::size_t offset) {
         return reinterpret_cast<const float*>(CRendererProbe(r).FrameBlockBytes(block) + offset);

@@ -18,14 +18,14 @@ namespace {
 struct CPixel {
     int x, y;
 };
-CPixel Project(const CCamera& cam, float x, float y, float z) {
+CPixel Project(const CCamera& cam, const platform::gdi::CBitmap& picture, float x, float y, float z) {
     const float point[4] = {x, y, z, 1.0f};
     float view[4], clip[4];
-    matrix::TransformRow(point, cam.m_viewMatrix, view);
-    matrix::TransformRow(view, cam.m_projMatrix, clip);
+    matrix::TransformRow(point, cam.ViewMatrix(), view);
+    matrix::TransformRow(view, cam.ProjMatrix(), clip);
     float ndcX = clip[0] / clip[3], ndcY = clip[1] / clip[3];
-    return CPixel{static_cast<int>((ndcX * 0.5f + 0.5f) * static_cast<float>(cam.m_width)),
-                  static_cast<int>((0.5f - ndcY * 0.5f) * static_cast<float>(cam.m_height))};
+    return CPixel{static_cast<int>((ndcX * 0.5f + 0.5f) * static_cast<float>(picture.Width())),
+                  static_cast<int>((0.5f - ndcY * 0.5f) * static_cast<float>(picture.Height()))};
 }
 
 int Brightness(std::uint32_t pixel) {
@@ -56,9 +56,6 @@ protected:
         // (-y, away from the light at (-15, 15, 15)) face of the box show.
         const float eye[3] = {-5.0f, -4.0f, 5.0f}, target[3] = {0.0f, -0.5f, 0.0f};
         m_camera = MakeViewCamera(eye, target);
-        // The camera draws at the render size, as the view sets it.
-        m_camera.m_width = r.RenderWidth();
-        m_camera.m_height = r.RenderHeight();
         m_camera.m_aspect = static_cast<float>(r.RenderWidth()) / static_cast<float>(r.RenderHeight());
         RenderFrame(r, m_camera, {m_groundModel.get(), m_boxModel.get()}, {m_characterModel.get()});
         ASSERT_TRUE(r.ReadPresented(m_picture));
@@ -72,7 +69,7 @@ protected:
         m_characterModel.reset();
     }
     std::uint32_t At(float x, float y, float z) const {
-        CPixel p = Project(m_camera, x, y, z);
+        CPixel p = Project(m_camera, m_picture, x, y, z);
         const int width = m_picture.Width(), height = m_picture.Height();
         EXPECT_TRUE(p.x >= 0 && p.x < width && p.y >= 0 && p.y < height) << "off screen: " << x << "," << y << "," << z;
         return m_picture.Pixel(std::clamp(p.x, 0, width - 1), std::clamp(p.y, 0, height - 1));
@@ -104,7 +101,7 @@ TEST_P(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsSh
     // Open ground away from the box is lit smoothly: no acne speckles, no
     // stray shadow, within a patch of 15 x 15 pixels around each point.
     for (auto [x, y] : {std::pair{2.5f, 2.0f}, {-1.5f, 3.0f}, {3.0f, -3.0f}, {-2.0f, -1.0f}}) {
-        CPixel p = Project(m_camera, x, y, 0.0f);
+        CPixel p = Project(m_camera, m_picture, x, y, 0.0f);
         int lowest = 765, highest = 0;
         for (int dy = -7; dy <= 7; ++dy)
             for (int dx = -7; dx <= 7; ++dx) {
@@ -123,7 +120,7 @@ TEST_P(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
     EXPECT_GT(platform::gdi::BlueOf(body), platform::gdi::RedOf(body) + 40) << std::hex << body;
     // Walking outwards along the row from the body's centre, the outline
     // (dark ink) comes before the ground.
-    CPixel centre = Project(m_camera, 0.5f, -2.5f, 0.6f);
+    CPixel centre = Project(m_camera, m_picture, 0.5f, -2.5f, 0.6f);
     int darkest = 255 * 3;
     bool reachedGround = false;
     for (int x = centre.x; x < m_picture.Width() && !reachedGround; ++x) {

@@ -61,10 +61,8 @@ TEST_F(CRenderModelGpu, TexturesLoadBottomRowFirstAndSlotsFollowTheBuildOrder) {
     std::vector<std::uint64_t> textureSlots;
     for (const CGpuTexture& texture : m_model->m_textures) textureSlots.push_back(texture.Slot());
     EXPECT_EQ(textureSlots, (std::vector<std::uint64_t>{6, 7}));
-    EXPECT_EQ(m_model->m_materialBlock.Slot(), 8u);
-    EXPECT_EQ(m_model->m_objectBlock.Slot(), 9u);
-    EXPECT_EQ(m_model->m_materialBlock.Size(), 256u);
-    EXPECT_EQ(m_model->m_objectBlock.Size(), 22784u) << "22608 bytes taken up to a multiple of 256";
+    // Only textures take slots: every draw's blocks come from the frame's ring.
+    for (std::uint64_t slot : {8u, 9u}) EXPECT_FALSE(r.Descriptors().IsUsed(slot)) << slot;
     const CRenderMesh* mesh = m_model->Mesh(0);
     EXPECT_EQ(mesh->Material(0)->m_textureSlot, NO_TEXTURE_SLOT);
     EXPECT_EQ(mesh->Material(1)->m_textureSlot, 6u);
@@ -79,15 +77,13 @@ TEST_F(CRenderModelGpu, TexturesLoadBottomRowFirstAndSlotsFollowTheBuildOrder) {
     const std::uint8_t expected[16] = {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255};
     EXPECT_EQ(std::vector<std::uint8_t>(texels, texels + 16), std::vector<std::uint8_t>(expected, expected + 16));
 
-    // A shared instance takes two slots of its own and draws the same meshes.
+    // A shared instance takes no slot and draws the same meshes.
     m_instance = std::make_unique<CRenderModel>();
     m_instance->BuildSharedInstance(*m_model);
     ASSERT_TRUE(m_instance->BuildInstanceGpu(r));
-    EXPECT_EQ(m_instance->m_materialBlock.Slot(), 10u);
-    EXPECT_EQ(m_instance->m_objectBlock.Slot(), 11u);
+    EXPECT_FALSE(r.Descriptors().IsUsed(8u));
     m_instance.reset();
-    for (std::uint64_t slot : {10u, 11u}) EXPECT_FALSE(r.Descriptors().IsUsed(slot)) << slot;
-    for (std::uint64_t slot : {6u, 7u, 8u, 9u}) EXPECT_TRUE(r.Descriptors().IsUsed(slot)) << "the source keeps " << slot;
+    for (std::uint64_t slot : {6u, 7u}) EXPECT_TRUE(r.Descriptors().IsUsed(slot)) << "the source keeps " << slot;
     m_model.reset();
     for (std::uint64_t slot = 6; slot < 12; ++slot) EXPECT_FALSE(r.Descriptors().IsUsed(slot)) << slot;
 }
@@ -117,8 +113,8 @@ TEST_F(CRenderModelGpu, EachDrawReadsTheBlocksWrittenForItAndTheRingStartsOverEv
     auto isRed = [&](float x) {
         const float point[4] = {x, 0.0f, 0.5f, 1.0f};
         float view[4], clip[4];
-        matrix::TransformRow(point, cam.m_viewMatrix, view);
-        matrix::TransformRow(view, cam.m_projMatrix, clip);
+        matrix::TransformRow(point, cam.ViewMatrix(), view);
+        matrix::TransformRow(view, cam.ProjMatrix(), clip);
         int px = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * 1920.0f);
         int py = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * 1080.0f);
         std::uint32_t pixel = picture.Pixel(px, py);
@@ -163,8 +159,8 @@ TEST_F(CRenderModelGpu, FiveThousandPartsAllDraw) {
     auto colourAt = [&](float x) {
         const float point[4] = {x, 0.0f, 0.5f, 1.0f};
         float view[4], clip[4];
-        matrix::TransformRow(point, cam.m_viewMatrix, view);
-        matrix::TransformRow(view, cam.m_projMatrix, clip);
+        matrix::TransformRow(point, cam.ViewMatrix(), view);
+        matrix::TransformRow(view, cam.ProjMatrix(), clip);
         int px = static_cast<int>((clip[0] / clip[3] * 0.5f + 0.5f) * 1920.0f);
         int py = static_cast<int>((0.5f - clip[1] / clip[3] * 0.5f) * 1080.0f);
         return picture.Pixel(px, py);

@@ -2,6 +2,7 @@
 #include "RendererProbe.h"
 
 #include "render/CCamera.h"
+#include "render/DrawList.h"
 
 #include <cstring>
 #include <fstream>
@@ -20,7 +21,7 @@ CCamera MakeCamera() {
 }
 
 // One frame with nothing drawn, in the order the view's tick runs it.
-void RenderEmptyFrame(CRenderer& renderer, CCamera& cam) { renderer.RenderFrame(cam, CSceneDraws{}); }
+void RenderEmptyFrame(CRenderer& renderer, const CCamera& cam) { renderer.RenderFrame(cam.FrameView(), CDrawList{}); }
 
 }  // namespace
 
@@ -37,14 +38,24 @@ TEST_F(CGpuTest, StartUpFillsSlotsZeroToFiveWithTheFrameConstantsAndTheTargetsIn
     // The slots hold those very objects, and the next model slot is 6.
     EXPECT_EQ(probe.Descriptors().Get(0).m_buffer, probe.FrameConstantBuffer());
     EXPECT_EQ(probe.Descriptors().Get(1).m_image, probe.ColorTarget());
-    EXPECT_EQ(probe.Descriptors().Get(2).m_image, probe.OverlayTarget());
+    EXPECT_EQ(probe.Descriptors().Get(2).m_image, nullptr) << "the overlay's slot is kept for it, empty while it is off";
+    EXPECT_EQ(probe.OverlayTarget(), nullptr);
     EXPECT_EQ(probe.Descriptors().Get(3).m_image, probe.Character0Target());
     EXPECT_EQ(probe.Descriptors().Get(4).m_image, probe.Character1Target());
     EXPECT_EQ(probe.Descriptors().Get(5).m_image, probe.ShadowTarget());
     std::uint64_t next = 0;
     EXPECT_TRUE(probe.Descriptors().Allocate(&next));
     EXPECT_EQ(next, 6u);
+    // The overlay's pipelines and target come when it is first switched on.
+    for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
+        EXPECT_EQ(r.HasPipeline(static_cast<CRenderer::Pipeline>(k)), k != 3 && k != 4) << k;
+    r.SetColliderOverlay(true);
+    r.PrepareOverlay();
     for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k) EXPECT_TRUE(r.HasPipeline(static_cast<CRenderer::Pipeline>(k))) << k;
+    ASSERT_NE(probe.OverlayTarget(), nullptr);
+    EXPECT_EQ(probe.Descriptors().Get(2).m_image, probe.OverlayTarget());
+    EXPECT_EQ(probe.OverlayTarget()->Width(), 1920u);
+    EXPECT_EQ(probe.OverlayTarget()->GetFormat(), gpu::Format::RGBA8);
 }
 
 TEST_F(CGpuTest, TargetsHaveTheirSizesAndFormats) {
@@ -57,10 +68,10 @@ TEST_F(CGpuTest, TargetsHaveTheirSizesAndFormats) {
         std::uint32_t m_width, m_height;
         gpu::Format m_format;
     } cases[] = {
-        {"back buffer 0", probe.BackBuffer(0), 1920, 1080, gpu::Format::RGBA8},
-        {"back buffer 1", probe.BackBuffer(1), 1920, 1080, gpu::Format::RGBA8},
+        // BGRA8 on every device: the host copy is the window's pixel order.
+        {"back buffer 0", probe.BackBuffer(0), 1920, 1080, gpu::Format::BGRA8},
+        {"back buffer 1", probe.BackBuffer(1), 1920, 1080, gpu::Format::BGRA8},
         {"colour", probe.ColorTarget(), 1920, 1080, gpu::Format::RGBA8},
-        {"overlay", probe.OverlayTarget(), 1920, 1080, gpu::Format::RGBA8},
         {"character 0", probe.Character0Target(), 1920, 1080, gpu::Format::RGBA32F},
         {"character 1", probe.Character1Target(), 1920, 1080, gpu::Format::RGBA32F},
         {"shadow", probe.ShadowTarget(), 3840, 2160, gpu::Format::RGBA32F},

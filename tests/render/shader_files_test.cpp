@@ -54,6 +54,8 @@ TEST_P(CShaderFiles, LeaveTheirPipelineOutAndFramesStillPresent) {
     Damage(c);
     CRenderer& r = StartRenderer();
     ASSERT_TRUE(r.HasDevice());
+    r.SetColliderOverlay(true);  // so that the overlay's pipelines are built too
+    r.PrepareOverlay();
     for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
         EXPECT_EQ(!r.HasPipeline(static_cast<CRenderer::Pipeline>(k)), k == c.m_pipeline) << "pipeline " << k;
 

@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F] [--size WxH] [--out image.png]\n"
-    "                      [--as character|scenery] [--turn DEG] [--watch]    (quellaret-view --help explains)\n";
+    "                      [--as character|scenery] [--turn DEG] [--colliders] [--watch]\n"
+    "                      (quellaret-view --help explains)\n";
 
 constexpr const char* HELP =
     "quellaret-view: shows a model as the game's renderer draws it, in a PNG picture.\n"
@@ -38,6 +39,9 @@ constexpr const char* HELP =
     "                  a character, one without is scenery.\n"
     "  --turn DEG      turns the model about the vertical (z) axis by DEG degrees (a whole number,\n"
     "                  -360 to 360) before it is framed, to see it from another side.\n"
+    "  --colliders     draws the model's collision shapes (its .cdr) over the picture, in translucent\n"
+    "                  green, moved with the pose: spheres and boxes as balls, capsules and rects as\n"
+    "                  capsules, meshes as their triangles.\n"
     "  --watch         after drawing, keeps watching the model and clip files and draws the picture\n"
     "                  again whenever one of them changes (Ctrl+C ends it).\n"
     "\n"
@@ -94,6 +98,10 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
         }
         if (argument == "--watch") {
             options->m_watch = true;
+            continue;
+        }
+        if (argument == "--colliders") {
+            options->m_colliders = true;
             continue;
         }
         if (argument.starts_with("-") && argument.size() > 1) {

@@ -29,6 +29,7 @@ struct CViewOptions {
     float m_turnDegrees = 0;               // about the vertical (z) axis
     bool m_help = false;
     bool m_watch = false;                  // draw again whenever the model or a clip file changes
+    bool m_colliders = false;              // the collision shapes drawn over the picture
 };
 
 // Largest accepted picture side.

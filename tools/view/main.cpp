@@ -5,25 +5,30 @@
 // loaded. See ViewOptions.cpp (or --help) for the command line and exit status.
 //
 // The program reads the shader files from shader/ beside itself (it lives in
-// the run directory next to the game); paths on the command line are taken
+// the run directory next to the game), or, installed, from the game's
+// installed content folder; paths on the command line are taken
 // relative to the current directory, as usual.
 #include "Framing.h"
 #include "ModelSummary.h"
 #include "PictureFile.h"
 #include "ViewOptions.h"
 
+#include "app/ContentLocation.h"
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
 #include "collada/ColladaImport.h"
 #include "gltf/GltfImport.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
+#include "game/ColliderUpdate.h"
 #include "game/ModelLoading.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
+#include "platform/base/program_path.h"
 #include "render/CCamera.h"
 #include "render/CRenderModel.h"
 #include "render/CRenderer.h"
+#include "render/DrawList.h"
 
 #include <chrono>
 #include <cstdio>
@@ -50,15 +55,21 @@ std::u16string Wide(const std::string& utf8) { return platform::encoding::Utf8To
 
 bool CanOpen(const std::string& path) { return platform::fs::OpenForRead(Wide(path)) != nullptr; }
 
+// The folder whose shader/ the renderer reads: the run directory the program
+// lies in, or, installed in bin/, the game's installed content folder.
 std::filesystem::path ProgramDirectory() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error) : self.parent_path();
+    std::filesystem::path self = platform::fs::ExecutablePath();
+    if (self.empty()) {
+        std::error_code error;
+        return std::filesystem::current_path(error);
+    }
+    CContentPlace place = FindContent(self.parent_path(), self);
+    return place.m_dir.empty() ? self.parent_path() : place.m_dir;
 }
 
 // Opens the device and builds the pipelines from the shader files beside the
 // program. 0, or the exit status with the message printed.
-int StartRenderer(CRenderer& renderer) {
+int StartRenderer(CRenderer& renderer, bool colliders) {
     std::filesystem::path programDir = ProgramDirectory();
     for (const char* stage : {"vs", "ps"})
         for (int n = 1; n <= CRenderer::PIPELINE_COUNT; ++n) {
@@ -73,8 +84,13 @@ int StartRenderer(CRenderer& renderer) {
     }
     if (!renderer.HasDevice())
         return Fail(EXIT_DEVICE, "no usable Vulkan device (neither a GPU nor the CPU device, Mesa lavapipe, could be opened)");
+    // The overlay's pipelines are built only for --colliders.
+    if (colliders) {
+        renderer.SetColliderOverlay(true);
+        renderer.PrepareOverlay();
+    }
     for (int k = 1; k <= CRenderer::PIPELINE_COUNT; ++k)
-        if (!renderer.HasPipeline(static_cast<CRenderer::Pipeline>(k)))
+        if ((colliders || (k != 3 && k != 4)) && !renderer.HasPipeline(static_cast<CRenderer::Pipeline>(k)))
             return Fail(EXIT_DEVICE, "pipeline " + std::to_string(k) + " could not be built: shader/vs" +
                                          std::to_string(k) + ".spv or ps" + std::to_string(k) + ".spv is damaged");
     return 0;
@@ -130,7 +146,7 @@ int Run(const view::CViewOptions& options) {
         if (!CanOpen(clip)) return Fail(EXIT_FILE, clip + ": cannot be opened (missing, a folder, or not readable)");
 
     CRenderer renderer;
-    if (int status = StartRenderer(renderer)) return status;
+    if (int status = StartRenderer(renderer, options.m_colliders)) return status;
     int status = 0;
     {
         CModelRegistry registry(&renderer);
@@ -200,9 +216,13 @@ int Run(const view::CViewOptions& options) {
         view::CCrop crop = view::CentredCrop(RENDER_WIDTH, RENDER_HEIGHT, width, height);
         CCamera camera;
         view::AimCamera(&camera, bounds.m_radius * scale, static_cast<float>(crop.m_width), static_cast<float>(crop.m_height));
-        CSceneDraws scene;
-        (asCharacter ? scene.m_characters : scene.m_scenery).push_back(&render);
-        renderer.RenderFrame(camera, scene);
+        CDrawList draws;
+        draws.Add(asCharacter ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery, render);
+        if (options.m_colliders && object->m_currentColliders) {
+            UpdateColliderSet(object->m_currentColliders);  // moved with the pose and the placing
+            draws.AddColliders(*object->m_currentColliders);
+        }
+        renderer.RenderFrame(camera.FrameView(), draws);
         platform::gdi::CBitmap frame;
         if (!renderer.ReadPresented(frame)) {
             status = Fail(EXIT_DEVICE, "the device presented no picture");

@@ -1,0 +1,81 @@
+// CDrawList: one frame's scene as data. The game side fills it under the
+// scene lock, the renderer walks it; nothing in it points back at the scene
+// objects, so the renderer never calls into a model while it records.
+//
+// Use: Clear, then Add every visible object's render model to its layer
+// (scenery or characters) in draw order; RenderFrame draws the scenery layer
+// into the colour target and the characters into theirs, both into the
+// shadow target. Add reads the model once: its meshes' GPU buffers, its
+// materials, its world and rotation matrices and its bone palette, each
+// matrix transposed here, once per object per frame, the way the shaders
+// read them. The vectors keep their capacity between frames, so a built
+// scene costs no allocation per tick.
+//
+// Collider shapes (the overlay): AddColliders turns a collider set's
+// world-space shapes (moved by the collision update this tick) into
+// triangles in the collider vertex format; spheres and capsules are
+// tessellated, meshes copied corner by corner.
+//
+// Threads: filled under the scene lock, read by the renderer on the same
+// thread; the GPU buffers it names belong to models that outlive the frame.
+#pragma once
+
+#include "assets/CColliderSet.h"
+#include "core/Matrix.h"
+#include "render/ConstantBlocks.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRenderModel;
+namespace platform::gpu {
+class CBuffer;
+}
+
+// One sub-mesh: its indices, drawn with its material block and texture.
+struct CDrawPart {
+    const platform::gpu::CBuffer* m_indices = nullptr;
+    CMaterialBlock m_material{};
+    std::uint32_t m_textureSlot = 0;  // NO_TEXTURE_SLOT: drawn with the plain white texture
+};
+
+// One mesh of an object: its vertices, bind-shape matrix and parts.
+struct CDrawMesh {
+    const platform::gpu::CBuffer* m_vertices = nullptr;
+    CMatrix m_bindShape;  // transposed
+    std::uint32_t m_firstPart = 0, m_partCount = 0;
+};
+
+// One object: the head of its object block and where its meshes and palette lie.
+struct CDrawObject {
+    CObjectBlockHead m_head{};  // m_bindShape filled per mesh
+    std::uint32_t m_firstMesh = 0, m_meshCount = 0;
+    std::uint32_t m_firstBone = 0, m_boneCount = 0;
+};
+
+class CDrawList {
+public:
+    enum class Layer { Scenery, Characters };
+
+    void Clear();
+    // The model's draws at the end of the layer; a model without GPU buffers adds nothing.
+    void Add(Layer layer, const CRenderModel& model);
+    // The set's shapes as overlay triangles, in world space.
+    void AddColliders(const CColliderSet& set);
+
+    const std::vector<CDrawObject>& Objects(Layer layer) const {
+        return layer == Layer::Scenery ? m_scenery : m_characters;
+    }
+    const CDrawMesh& Mesh(std::uint32_t i) const { return m_meshes[i]; }
+    const CDrawPart& Part(std::uint32_t i) const { return m_parts[i]; }
+    const CMatrix* Palette(const CDrawObject& object) const { return m_palette.data() + object.m_firstBone; }
+    // The overlay's triangles, three vertices each.
+    const std::vector<CColliderVertex>& ColliderTriangles() const { return m_colliderTriangles; }
+
+private:
+    std::vector<CDrawObject> m_scenery, m_characters;
+    std::vector<CDrawMesh> m_meshes;
+    std::vector<CDrawPart> m_parts;
+    std::vector<CMatrix> m_palette;
+    std::vector<CColliderVertex> m_colliderTriangles;
+};
