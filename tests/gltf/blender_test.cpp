@@ -95,7 +95,9 @@ TEST(BlenderGltf, SkinnedFigureMatchesBlenderAndItsColladaTwin) {
         }
         EXPECT_LT(worst, 2e-3f);
         EXPECT_LT(worstTwin, 2e-3f);
-        if (f > 1) EXPECT_GT(moved, 0.2f);  // the later frames do bend the figure
+        if (f > 1) {
+            EXPECT_GT(moved, 0.2f);  // the later frames do bend the figure
+        }
     }
 }
 
