@@ -72,6 +72,8 @@ void DrawFrame(CBenchScene& scene, const CCamera& cam) {
         render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
         return;
     }
+    // QR_BENCH_NO_SILHOUETTES=1 leaves the silhouettes out, to measure what they cost.
+    static const bool silhouettes = std::getenv("QR_BENCH_NO_SILHOUETTES") == nullptr;
     CDrawList& draws = scene.m_draws;
     draws.Clear();
     for (auto [list, layer] : {std::pair{scene.m_registry->m_scenery, CDrawList::Layer::Scenery},
@@ -79,7 +81,7 @@ void DrawFrame(CBenchScene& scene, const CCamera& cam) {
         for (std::int32_t p = 1; p <= list->m_count; ++p) {
             CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
             if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
-                draws.Add(layer, *object->m_currentRenderModel, object->m_silhouette);
+                draws.Add(layer, *object->m_currentRenderModel, silhouettes ? object->m_silhouette : nullptr);
         }
     scene.m_renderer->RenderFrame(cam.FrameView(), draws);
 }
