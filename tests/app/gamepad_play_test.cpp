@@ -53,6 +53,7 @@ protected:
         if (enemy) enemy->m_isActive = 0;
         platform::gdi::CRect view = window::GetWindowRect(m_app->m_view->Handle());
         ASSERT_TRUE(input::PushMouseMove(m_app->m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
+        ASSERT_TRUE(input::PushFocusChange(m_app->m_hWnd, true));  // as the window system gives it
         window::PumpMessages();
         const float* start = m_player->Position();
         std::copy(start, start + 3, m_start);

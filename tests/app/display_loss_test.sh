@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The display taken away under the running game, as when the X server stops
+# or a remote desktop drops: each run starts its own Xvfb, starts the game
+# there (recording its input), waits for the window, lets the game run a
+# varying moment, then kills the X server (SIGKILL, no goodbye). The game
+# must end within 2 s with status 3 and the line "display connection lost",
+# with no sanitizer report; the recording must end with its END line and
+# the player's config.ini must be whole (as at a close) or not written.
+# A last run sends SIGHUP instead, which must end the game as its close does.
+#
+#   display_loss_test.sh GAME RUN_DIR [RUNS]
+set -uo pipefail
+game=$1
+rundir=$2
+runs=${3:-20}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/qr-display-loss.XXXXXX")
+xpid=
+gpid=
+cleanup() {
+  [ -n "$gpid" ] && kill -KILL "$gpid" 2>/dev/null
+  [ -n "$xpid" ] && kill -KILL "$xpid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "display loss test: FAILED: $*" >&2; exit 1; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Starts Xvfb on a free display; sets xpid and display.
+start_x() {
+  rm -f "$tmp/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$tmp/displayfd" 2>"$tmp/xvfb.err" &
+  xpid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$tmp/displayfd" ] && break
+    sleep 0.05
+  done
+  [ -s "$tmp/displayfd" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.err")"
+  display=:$(head -n 1 "$tmp/displayfd")
+}
+
+# Starts the game on $display; sets gpid; waits for its window.
+start_game() {
+  local run=$1
+  shift
+  rm -rf "$tmp/config"
+  mkdir -p "$tmp/config" "$tmp/home"
+  (cd "$rundir" && exec env -u SDL_VIDEODRIVER DISPLAY="$display" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+    SDL_AUDIODRIVER=dummy "$game" --record "$tmp/run$run.qrr" "$@" >"$tmp/game.out" 2>"$tmp/game.err") &
+  gpid=$!
+  local window=
+  for _ in $(seq 1 200); do
+    window=$(DISPLAY=$display xdotool search --pid "$gpid" 2>/dev/null | head -n 1) && [ -n "$window" ] && return 0
+    kill -0 "$gpid" 2>/dev/null || fail "run $run: the game ended before its window showed: $(cat "$tmp/game.err")"
+    sleep 0.05
+  done
+  fail "run $run: the game's window never appeared"
+}
+
+# Waits up to limit_ms for the game to end; sets status and took_ms.
+wait_game() {
+  local limit_ms=$1 start
+  start=$(now_ms)
+  while kill -0 "$gpid" 2>/dev/null && [ $(( $(now_ms) - start )) -lt "$limit_ms" ]; do sleep 0.01; done
+  took_ms=$(( $(now_ms) - start ))
+  if kill -0 "$gpid" 2>/dev/null; then
+    kill -KILL "$gpid" 2>/dev/null
+    wait "$gpid" 2>/dev/null
+    gpid=
+    return 1
+  fi
+  wait "$gpid"
+  status=$?
+  gpid=
+}
+
+check_leftovers() {
+  local run=$1
+  if grep -qE "AddressSanitizer|LeakSanitizer|runtime error:|malloc|double free" "$tmp/game.err"; then
+    cat "$tmp/game.err" >&2
+    fail "run $run: a sanitizer or the allocator reported"
+  fi
+  tail -n 1 "$tmp/run$run.qrr" | grep -qE '^END [0-9]+$' || fail "run $run: the recording has no END line: $(tail -n 2 "$tmp/run$run.qrr")"
+  local settings="$tmp/config/quellaret/config.ini"
+  if [ -e "$settings" ]; then
+    cmp -s "$settings" "$rundir/config.ini" || fail "run $run: config.ini differs from the one the game started with"
+  fi
+  [ -z "$(find "$tmp/config" -name '*.tmp*' -o -name '.*' -type f)" ] || fail "run $run: a temporary settings file was left"
+}
+
+for run in $(seq 1 "$runs"); do
+  start_x
+  start_game "$run"
+  # From at once to half a second in, so the loss meets the loop in different places.
+  sleep "0.$(( (run * 7) % 10 ))"
+  kill -KILL "$xpid"
+  wait "$xpid" 2>/dev/null
+  xpid=
+  wait_game 2000 || { cat "$tmp/game.err" >&2; fail "run $run: the game still ran 2 s after the display went (hang)"; }
+  echo "run $run: status $status after $took_ms ms"
+  [ "$status" -eq 3 ] || { cat "$tmp/game.err" >&2; fail "run $run: status $status, not 3"; }
+  grep -q "display connection lost" "$tmp/game.err" || { cat "$tmp/game.err" >&2; fail "run $run: no 'display connection lost' line"; }
+  [ "$(grep -c . "$tmp/game.err")" -eq 1 ] || { cat "$tmp/game.err" >&2; fail "run $run: more than the one line on standard error"; }
+  check_leftovers "$run"
+done
+
+# A hang-up (the terminal closed) ends the game as its close button does.
+start_x
+start_game hup
+sleep 0.5
+kill -HUP "$gpid"
+wait_game 5000 || fail "SIGHUP: the game still ran after 5 s"
+echo "SIGHUP: status $status after $took_ms ms"
+[ "$status" -eq 1 ] || { cat "$tmp/game.err" >&2; fail "SIGHUP: status $status, not 1"; }
+[ -f "$tmp/config/quellaret/config.ini" ] || fail "SIGHUP: the settings were not saved as at a close"
+check_leftovers hup
+echo "display loss test: passed ($runs runs)"
