@@ -100,7 +100,18 @@ void ChooseSettings(const CContentPlace& content) {
     _exit(EXIT_DISPLAY_LOST);
 }
 
+// The display went away in the middle of a window procedure (while the
+// window is made, shown or closed): nothing of the game can be trusted to be
+// whole there, so the settings stay as they were; the recording lacks only
+// its END line (it replays as a cut-short one).
+[[noreturn]] void EndAtOnceWithoutDisplay() {
+    static const char line[] = "quellaret: display connection lost\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(EXIT_DISPLAY_LOST);
+}
+
 int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
+    platform::window::SetDisplayLostExit(&EndAtOnceWithoutDisplay);
     platform::window::CSession session;
     if (!session.IsOpen()) {
         ReportNoDisplay();

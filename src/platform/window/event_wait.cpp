@@ -50,7 +50,10 @@ void TakeWakeups() {
 }
 
 void WaitForEvents(std::optional<std::uint32_t> timeoutMs) {
-    SDL_PumpEvents();
+    {
+        CUnwindOnDisplayLoss unwind;
+        SDL_PumpEvents();
+    }
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || DisplayLost()) return;
     pollfd fds[3];
     nfds_t count = 0;

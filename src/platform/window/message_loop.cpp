@@ -238,6 +238,7 @@ void PaintAndCompose() {
     for (Handle handle : tops) {
         CWindowRecord* top = Find(handle);
         if (!top || !top->m_visible || !top->m_top->m_needsComposition) continue;
+        CUnwindOnDisplayLoss unwind;  // SDL alone runs in here
         UpdateShape(*top);
         Compose(*top);
     }
@@ -269,17 +270,31 @@ namespace {
 // (then no further call may reach the window system).
 bool Stopping() { return State().m_quitPosted || DisplayLost(); }
 
-}  // namespace
+// The next event, if any; the window procedures run outside the call.
+bool PollEvent(SDL_Event* event) {
+    CUnwindOnDisplayLoss unwind;
+    return SDL_PollEvent(event) != 0;
+}
 
-std::optional<std::int32_t> PumpMessages() {
+void PumpOnce() {
     // Taken first: whatever is posted from here on wakes the next wait.
     TakeWakeups();
     if (!Stopping() && quit_signals::TakeQuitSignal()) HandleQuitRequest();
     SDL_Event event;
-    while (!Stopping() && SDL_PollEvent(&event)) HandleEvent(event);
+    while (!Stopping() && PollEvent(&event)) HandleEvent(event);
     if (!Stopping()) SendGamepadRepeats();
     if (!Stopping()) DispatchPostedMessages();
     if (!Stopping()) PaintAndCompose();
+}
+
+}  // namespace
+
+std::optional<std::int32_t> PumpMessages() {
+    try {
+        PumpOnce();
+    } catch (const CDisplayLostUnwind&) {
+        // DisplayLost() holds; nothing more goes to the window system.
+    }
     if (DisplayLost()) return DISPLAY_LOST;
     if (!State().m_quitPosted) return std::nullopt;
     State().m_quitPosted = false;
@@ -290,7 +305,10 @@ std::int32_t RunMessageLoop() {
     for (;;) {
         if (std::optional<std::int32_t> exitCode = PumpMessages()) return *exitCode;
         // A held pad button repeats without any event; the wait ends in time for it.
-        WaitForEvents(GamepadRepeatWait());
+        try {
+            WaitForEvents(GamepadRepeatWait());
+        } catch (const CDisplayLostUnwind&) {
+        }
     }
 }
 

@@ -197,6 +197,12 @@ std::optional<std::int32_t> PumpMessages();
 constexpr std::int32_t DISPLAY_LOST = -1;
 // Whether the connection to the display broke. Any thread.
 bool DisplayLost();
+// How the program ends when the display is lost outside the loop's own
+// calls (inside a window procedure, where the loss cannot be carried back):
+// a function that must not return, nor touch the windows (print a line,
+// _exit). Without one the calls into the window system fail from then on.
+using DisplayLostExit = void (*)();
+void SetDisplayLostExit(DisplayLostExit end);
 
 // What a top-level window shows on screen right now (composed), for tests and
 // screenshots; empty when it cannot be read.

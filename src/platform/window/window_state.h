@@ -164,6 +164,16 @@ void WaitForEvents(std::optional<std::uint32_t> timeoutMs);
 // display_link.cpp: watches the connection of window's display (the X11
 // driver); its descriptor, -1 when there is none to wait on.
 void WatchDisplay(SDL_Window* window);
+// Thrown out of SDL and Xlib when the display is lost during a call that
+// a CUnwindOnDisplayLoss marks (display_link.cpp); PumpMessages catches it.
+struct CDisplayLostUnwind {};
+class CUnwindOnDisplayLoss {
+public:
+    CUnwindOnDisplayLoss();
+    ~CUnwindOnDisplayLoss();
+    CUnwindOnDisplayLoss(const CUnwindOnDisplayLoss&) = delete;
+    CUnwindOnDisplayLoss& operator=(const CUnwindOnDisplayLoss&) = delete;
+};
 void ForgetDisplay();  // at the end of a session; a new one starts afresh
 int DisplayFd();
 // A key of a device that belongs to no window (a game controller), sent
