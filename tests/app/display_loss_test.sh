@@ -51,7 +51,9 @@ settings="$tmp/game/config.ini"
 start_game() {
   local run=$1
   shift
-  (cd "$tmp/game" && exec env -u SDL_VIDEODRIVER DISPLAY="$display" \
+  # Under AddressSanitizer: memory errors, not the leaks of the GL driver at
+  # the normal close (the leak check there takes seconds).
+  (cd "$tmp/game" && exec env -u SDL_VIDEODRIVER DISPLAY="$display" ASAN_OPTIONS=detect_leaks=0 \
     SDL_AUDIODRIVER=dummy "$game" --record "$tmp/run$run.qrr" "$@" >"$tmp/game.out" 2>"$tmp/game.err") &
   gpid=$!
   local window=
@@ -70,6 +72,9 @@ wait_game() {
   while kill -0 "$gpid" 2>/dev/null && [ $(( $(now_ms) - start )) -lt "$limit_ms" ]; do sleep 0.01; done
   took_ms=$(( $(now_ms) - start ))
   if kill -0 "$gpid" 2>/dev/null; then
+    # Where it hangs, for the report.
+    command -v gdb >/dev/null && gdb -p "$gpid" -batch -ex "thread apply all bt 20" 2>/dev/null |
+      grep -E '^(Thread|#)' | grep -vE 'futex|pthread_cond|start_thread|clone' >&2
     kill -KILL "$gpid" 2>/dev/null
     wait "$gpid" 2>/dev/null
     gpid=
@@ -125,7 +130,7 @@ start_x
 start_game hup
 sleep 0.5
 kill -HUP "$gpid"
-wait_game 5000 || fail "SIGHUP: the game still ran after 5 s"
+wait_game 10000 || fail "SIGHUP: the game still ran after 10 s"
 echo "SIGHUP: status $status after $took_ms ms"
 [ "$status" -eq 1 ] || { cat "$tmp/game.err" >&2; fail "SIGHUP: status $status, not 1"; }
 [ -f "$settings" ] || fail "SIGHUP: the settings were not saved as at a close"

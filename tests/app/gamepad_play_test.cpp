@@ -174,4 +174,29 @@ TEST_F(GamepadPlay, PadAndKeyboardMix) {
     ExpectSameState(mixed, rightOnly, "pad up then right arrow: the last key pressed sets the heading");
 }
 
+// The release of any key ends a walk, also of a key without a code of its
+// own (a media key): the player walked, is let go, and stands still after.
+TEST_F(GamepadPlay, TheReleaseOfAnyKeyEndsAWalk) {
+    ASSERT_TRUE(input::PushKey(m_app->m_hWnd, KEY_UP, true));
+    PumpFor(std::chrono::milliseconds(50));
+    float stopped[3];
+    {
+        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->m_view->Registry());
+        ASSERT_EQ(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
+    }
+    ASSERT_TRUE(input::PushUncodedKey(m_app->m_hWnd, false));
+    PumpFor(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        RunLogicTick(*m_app->m_view->Registry());
+        std::copy(m_player->Position(), m_player->Position() + 3, stopped);
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->m_view->Registry());
+        EXPECT_NE(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
+        EXPECT_FLOAT_EQ(m_player->Position()[0], stopped[0]);
+        EXPECT_FLOAT_EQ(m_player->Position()[1], stopped[1]);
+    }
+}
+
 }  // namespace
+
