@@ -12,6 +12,11 @@
 // may then test and write depth before shading (much cheaper on a CPU
 // device). (Constant 1 is the vertex side's SKINNED.)
 layout(constant_id = 0) const bool CUTOUTS = true;
+// SILHOUETTE (constant 2): where scenery hides the character, a flat tint
+// (the object's g_objectParam: colour, strength in alpha) over which the
+// composite still draws the outline.
+layout(constant_id = 2) const bool SILHOUETTE = false;
+const float SILHOUETTE_STRENGTH = 0.6;
 
 layout(location = 0) in vec3 v_world;
 layout(location = 1) in vec3 v_normal;
@@ -27,8 +32,13 @@ layout(location = 1) out vec4 o_normalDepth;
 void main() {
     vec4 albedo = Albedo(v_uv, v_color);
     if (CUTOUTS && albedo.a < 0.5) discard;
-    vec3 n = normalize(v_normal);
     vec3 viewNormal = normalize(v_viewNormal);
+    if (SILHOUETTE) {
+        o_color = vec4(g_objectParam.rgb, SILHOUETTE_STRENGTH);
+        o_normalDepth = vec4(gl_FrontFacing ? viewNormal : -viewNormal, v_viewDepth);
+        return;
+    }
+    vec3 n = normalize(v_normal);
     if (!gl_FrontFacing && viewNormal.z > 0.0) {
         n = -n;
         viewNormal = -viewNormal;

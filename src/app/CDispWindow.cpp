@@ -90,7 +90,7 @@ void CDispWindow::AddObjects(const CList* list, CDrawList::Layer layer) {
     for (std::int32_t p = 1; p <= list->m_count; ++p) {
         const CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
         if (!object || object->m_isVisible != 1 || !object->m_currentRenderModel) continue;
-        m_draws.Add(layer, *object->m_currentRenderModel);
+        m_draws.Add(layer, *object->m_currentRenderModel, object->m_silhouette);
         if (overlay && object->m_currentColliders) m_draws.AddColliders(*object->m_currentColliders);
     }
 }
@@ -101,6 +101,10 @@ void CDispWindow::AddObjects(const CList* list, CDrawList::Layer layer) {
 void CDispWindow::PresentPicture() {
     if (!m_renderer->TakePicture(m_presented)) return;
     m_presented = window::PresentImage(m_hWnd, std::move(m_presented));
+    if (m_stats && m_keyFrame != 0 && m_renderer->TakenPictureFrame() >= m_keyFrame) {
+        m_stats->OnKeyShown(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_keyArrived).count());
+        m_keyFrame = 0;
+    }
     if (m_stats && !m_presentedAny) {
         std::printf("%s\n", CFrameStats::FirstFrameLine(platform::timer::SecondsSinceProcessStart()).c_str());
         std::fflush(stdout);
@@ -141,7 +145,13 @@ void CDispWindow::Repaint() {
 }
 
 void CDispWindow::DispatchToObjects(const window::CMessage& message) {
+    const auto arrived = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_sceneLock);
+    // --stats: the first key not yet seen in a picture is timed from its arrival.
+    if (m_stats && message.m_kind == window::MessageKind::KeyDown && m_keyFrame == 0) {
+        m_keyArrived = arrived;
+        m_keyFrame = m_frameCount + 1;  // the first frame whose logic sees it
+    }
     if (m_inputFilter && !m_inputFilter(message)) return;
     // The point as two signed 16-bit client coordinates, x in the low and y
     // in the high 32 bits.

@@ -37,6 +37,7 @@
 #include "render/DrawList.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -128,4 +129,8 @@ private:
     std::uint64_t m_ticksReported = 0;
     bool m_presentedAny = false;
     bool m_overlayKeyDown = false;  // main thread
+    // --stats, under the scene lock: a key being timed to its picture (the
+    // frame number whose logic first saw it; 0 none) and when it arrived.
+    std::uint64_t m_keyFrame = 0;
+    std::chrono::steady_clock::time_point m_keyArrived;
 };

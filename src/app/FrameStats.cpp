@@ -1,5 +1,6 @@
 #include "app/FrameStats.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void CFrameStats::OnFrame(const CFrameSample& sample) {
@@ -17,6 +18,12 @@ void CFrameStats::OnFrame(const CFrameSample& sample) {
     m_last = sample;
 }
 
+void CFrameStats::OnKeyShown(double ms) {
+    ++m_keys;
+    m_keyMs += ms;
+    m_longestKeyMs = std::max(m_longestKeyMs, ms);
+}
+
 bool CFrameStats::TakeLine(Clock::time_point now, std::uint64_t audioUnderruns, std::string* line) {
     double seconds = std::chrono::duration<double>(now - m_periodStart).count();
     if (seconds < 1.0) return false;
@@ -29,6 +36,13 @@ bool CFrameStats::TakeLine(Clock::time_point now, std::uint64_t audioUnderruns, 
                   m_last.m_scalePercent, mean(m_shadowMs), mean(m_mainMs), mean(m_compositeMs), mean(m_readbackMs),
                   m_ticks > 0 ? m_tickCpuMs / m_ticks : 0.0, static_cast<unsigned long long>(audioUnderruns));
     *line = text;
+    if (m_keys > 0) {
+        std::snprintf(text, sizeof text, ", key to picture %.0f ms (%d keys, longest %.0f ms)", m_keyMs / m_keys, m_keys,
+                      m_longestKeyMs);
+        *line += text;
+    }
+    m_keys = 0;
+    m_keyMs = m_longestKeyMs = 0;
     m_periodStart = now;
     m_frames = m_timedFrames = m_ticks = 0;
     m_shadowMs = m_mainMs = m_compositeMs = m_readbackMs = m_tickCpuMs = 0;

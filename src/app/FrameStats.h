@@ -7,7 +7,9 @@
 //
 // (one line; the device times are means over the second's timed frames, the
 // tick's CPU time the mean of one logic tick, the underruns the process's
-// total so far). Once, at
+// total so far). In a second in which keys were pressed the line goes on
+// with ", key to picture 48 ms (3 keys, longest 55 ms)": from each key's
+// arrival to the hand-over of the first picture whose logic saw it. Once, at
 // the first frame, FirstFrameLine gives the time from the process's start to
 // that frame: "stats: first frame 1.32 s after start".
 //
@@ -35,6 +37,8 @@ public:
     explicit CFrameStats(Clock::time_point start) : m_periodStart(start) {}
 
     void OnFrame(const CFrameSample& sample);
+    // A key reached the window's picture this long (ms) after it arrived.
+    void OnKeyShown(double ms);
     // The line of the second that ended, when a second has passed since the
     // last one (the next second starts at now); false before that.
     bool TakeLine(Clock::time_point now, std::uint64_t audioUnderruns, std::string* line);
@@ -46,4 +50,6 @@ private:
     int m_frames = 0, m_timedFrames = 0, m_ticks = 0;
     double m_shadowMs = 0, m_mainMs = 0, m_compositeMs = 0, m_readbackMs = 0, m_tickCpuMs = 0;
     CFrameSample m_last;
+    int m_keys = 0;
+    double m_keyMs = 0, m_longestKeyMs = 0;
 };

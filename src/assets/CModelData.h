@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 constexpr int BONE_PAIRS_PER_ROW = 8;
 
@@ -38,6 +39,10 @@ struct CMaterial {
 struct CTexture {
     CText m_id;
     CText m_fileName;  // relative to the model file's folder
+    // The encoded image (PNG, JPEG) when the model file itself holds it (a
+    // .glb, a data: URI); the renderer decodes these bytes instead of reading
+    // m_fileName, which is then the name a converter writes them under.
+    std::vector<uint8_t> m_imageBytes;
 };
 
 // One vertex data source. m_values has one entry per tuple: its record size is

@@ -26,7 +26,9 @@ int64_t Footprint(const CArray* array) {
 
 int64_t Footprint(const CMaterial&) { return Block<CMaterial>(); }
 
-int64_t Footprint(const CTexture&) { return Block<CTexture>(); }
+int64_t Footprint(const CTexture& record) {
+    return Block<CTexture>() + (record.m_imageBytes.capacity() > 0 ? HeapBytes(static_cast<int64_t>(record.m_imageBytes.capacity())) : 0);
+}
 
 int64_t Footprint(const CFloatArray& record) { return Block<CFloatArray>() + Footprint(record.m_values); }
 

@@ -50,12 +50,12 @@ namespace collada {
 
 struct CColladaReport {
     bool m_loaded = false;    // the document was read and parsed
-    bool m_complete = false;  // all six steps ran to their end
+    bool m_complete = false;  // all seven steps ran to their end
     std::string m_problem;    // why not, for people (UTF-8)
     std::vector<std::string> m_notices;  // what was left out or changed, for people (UTF-8)
 };
 
-// True when the document was read and all six steps ran.
+// True when the document was read and all seven steps ran.
 bool ImportCollada(CModelData* model, std::u16string_view fileName, CColladaReport* report = nullptr);
 
 // The model identifier of a file name: without a final ".dae" (exactly, case

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -224,6 +226,19 @@ int ParseFloatsInto(std::string_view text, float* values, int count) {
     ParseFloatList(text, count, numbers);
     std::copy(numbers.begin(), numbers.end(), values);
     return static_cast<int>(numbers.size());
+}
+
+bool ParseExactFloats(std::string_view text, float* values, int count, int& read) {
+    read = 0;
+    bool exact = true;
+    ForEachToken(text, count, [&](const char* p, const char* end) {
+        if (*p == '+') ++p;  // from_chars takes no plus sign
+        double value = 0.0;
+        auto [stop, error] = std::from_chars(p, end, value);
+        if (error != std::errc() || stop != end || !std::isfinite(value)) exact = false;
+        else if (exact) values[read++] = static_cast<float>(value);
+    });
+    return exact;
 }
 
 void SplitNames(std::string_view text, int64_t limit, std::vector<std::string_view>& out) {

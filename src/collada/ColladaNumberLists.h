@@ -22,6 +22,11 @@ void ParseFloatList(std::string_view text, int64_t limit, std::vector<float>& ou
 void ParseIntList(std::string_view text, int64_t limit, std::vector<int32_t>& out);
 // At most `count` floats of the text into values[0..count); returns how many.
 int ParseFloatsInto(std::string_view text, float* values, int count);
+// At most `count` numbers of the text into values[0..count), `read` of them;
+// false when a token is not entirely a decimal number (a comma as the decimal
+// mark, "2,000000", is not one). For the few single values where a misread
+// number is worse than the default: colours and factors.
+bool ParseExactFloats(std::string_view text, float* values, int count, int& read);
 // The tokens of a text, at most `limit` of them.
 void SplitNames(std::string_view text, int64_t limit, std::vector<std::string_view>& out);
 

@@ -50,9 +50,14 @@ CConversion ReadConversion(CColladaDocument& document) {
     if (pugi::xml_node unit = UNIT.SelectSingle(document.Document())) {
         std::string_view meter;
         float value = 1.0f;
-        // A factor that is missing, not positive or not finite is taken as a metre.
-        if (FindAttribute(unit, "meter", meter) && ParseFloatsInto(meter, &value, 1) == 1 && value > 0.0f && std::isfinite(value))
-            conversion.m_scale = value;
+        int read = 0;
+        // A factor that is missing, not positive or not a number is taken as a metre.
+        if (FindAttribute(unit, "meter", meter)) {
+            if (ParseExactFloats(meter, &value, 1, read) && read == 1 && value > 0.0f && std::isfinite(value))
+                conversion.m_scale = value;
+            else
+                document.Notice("the unit's size \"" + std::string(meter) + "\" is not a positive number; metres are assumed");
+        }
     }
     return conversion;
 }

@@ -16,6 +16,7 @@ CCharacterBase::CCharacterBase() {
     m_speed = 0.0f;
     m_isActive = 1;
     m_isVisible = 1;
+    std::memset(m_silhouette, 0, sizeof m_silhouette);
     m_currentModel = nullptr;
     m_currentRenderModel = nullptr;
     m_currentColliders = nullptr;

@@ -47,6 +47,9 @@ public:
     float m_speed;                // walking speed per tick
     uint8_t m_isActive;           // 1: an obstacle for others, and runs its own collision test
     uint8_t m_isVisible;          // 1: drawn
+    // Where scenery hides the object, it is drawn flat in this colour (r, g,
+    // b) so that the player never loses it; a = 0: no silhouette.
+    float m_silhouette[4];
     CModelData* m_currentModel;
     CRenderModel* m_currentRenderModel;
     CColliderSet* m_currentColliders;

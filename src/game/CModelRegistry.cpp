@@ -44,8 +44,10 @@ CCharacterBase* CModelRegistry::FindObject(std::u16string_view name) const {
 
 bool CModelRegistry::LoadObjectModel(CCharacterBase* object, std::u16string_view path, std::u16string_view name,
                                      uint64_t key) {
-    if (!LoadModel(object, m_renderer, path, name, key)) return false;
-    m_sources.push_back(CModelSource{object, key, std::u16string(path), {}});
+    // A modder's glTF export under the model's name takes its place.
+    const std::u16string file = PreferredModelFile(path);
+    if (!LoadModel(object, m_renderer, file, name, key)) return false;
+    m_sources.push_back(CModelSource{object, key, file, {}});
     return true;
 }
 

@@ -6,8 +6,12 @@
 #include "assets/ModelFileReader.h"
 #include "collada/ColladaImport.h"
 #include "game/CCharacterBase.h"
+#include "gltf/GltfImport.h"
+#include "platform/base/encoding.h"
 #include "platform/base/fs.h"
 #include "render/CRenderModel.h"
+
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -27,6 +31,15 @@ std::unique_ptr<CModelData> ReadModelOfType(std::u16string_view fileName, std::u
         collada::ImportCollada(model.get(), fileName);
         return model;
     }
+    if (extension == u".glb" || extension == u"gltf") {
+        auto model = std::make_unique<CModelData>();
+        // As for COLLADA, an import that stops keeps what it appended; the
+        // modder hears why (the preview and the converter say more).
+        gltf::CGltfReport report;
+        if (!gltf::ImportGltf(model.get(), fileName, &report))
+            std::fprintf(stderr, "quellaret: %s: %s\n", platform::encoding::Utf16ToUtf8(fileName).c_str(), report.m_problem.c_str());
+        return model;
+    }
     return nullptr;
 }
 
@@ -40,6 +53,20 @@ void AppendTriple(CCharacterBase& object, CModelData* model, CRenderModel* rende
 }
 
 }  // namespace
+
+std::u16string PreferredModelFile(std::u16string_view path) {
+    if (!path.ends_with(u".mdl")) return std::u16string(path);
+    const std::u16string_view stem = path.substr(0, path.size() - 4);
+    for (std::u16string_view extension : {std::u16string_view(u".glb"), std::u16string_view(u".gltf")}) {
+        std::u16string candidate = std::u16string(stem) + std::u16string(extension);
+        if (platform::fs::CFile file = platform::fs::OpenForRead(candidate)) {
+            std::fprintf(stderr, "quellaret: %s is loaded in place of %s\n", platform::encoding::Utf16ToUtf8(candidate).c_str(),
+                         platform::encoding::Utf16ToUtf8(path).c_str());
+            return candidate;
+        }
+    }
+    return std::u16string(path);
+}
 
 bool LoadModel(CCharacterBase* object, CRenderer* renderer, std::u16string_view path, std::u16string_view name,
                uint64_t key) {

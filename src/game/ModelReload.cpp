@@ -70,7 +70,11 @@ bool CheckTextures(const CModelData& model, const std::u16string& folder, std::s
         const CTexture* texture = model.m_textures->PointerAt<CTexture>(t);
         if (!texture || texture->m_fileName.View().empty()) continue;
         std::u16string path = folder + std::u16string(texture->m_fileName.View());
-        if (platform::image::LoadImageFile(path).Width() == 0) {
+        // An image the model file holds (a .glb) is checked from its bytes.
+        const bool decodes = texture->m_imageBytes.empty()
+                                 ? platform::image::LoadImageFile(path).Width() != 0
+                                 : platform::image::DecodeImage(texture->m_imageBytes.data(), texture->m_imageBytes.size()).Width() != 0;
+        if (!decodes) {
             *problem = Utf8(path) + ": the texture cannot be read as an image";
             return false;
         }
@@ -90,7 +94,7 @@ std::unique_ptr<CCharacterBase> LoadScratch(CModelRegistry& registry, const CMod
     }
     auto scratch = std::make_unique<CCharacterBase>();
     if (!LoadModel(scratch.get(), registry.m_renderer, path, source.m_object->m_name.View(), source.m_key)) {
-        *problem = Utf8(path) + ": not a .mdl or .dae file";
+        *problem = Utf8(path) + ": not a .mdl, .dae, .glb or .gltf file";
         return nullptr;
     }
     CModelData& model = *scratch->m_currentModel;
@@ -205,7 +209,9 @@ std::vector<std::u16string> ModelFiles(const CModelSource& source) {
     if (!model->m_colliderFilePath.View().empty()) files.push_back(folder + std::u16string(model->m_colliderFilePath.View()));
     for (int64_t t = 0; t < model->m_textures->m_count; ++t) {
         const CTexture* texture = model->m_textures->PointerAt<CTexture>(t);
-        if (texture && !texture->m_fileName.View().empty()) files.push_back(folder + std::u16string(texture->m_fileName.View()));
+        // Images the model file holds have no file of their own to watch.
+        if (texture && texture->m_imageBytes.empty() && !texture->m_fileName.View().empty())
+            files.push_back(folder + std::u16string(texture->m_fileName.View()));
     }
     return files;
 }

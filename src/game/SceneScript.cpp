@@ -8,6 +8,7 @@
 #include "game/GameContent.h"
 #include "game/ModelLoading.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,13 @@ void LoadClips(CModelRegistry& registry, const char16_t* object, const content::
     for (const content::CClipFile& clip : model.m_clips) registry.LoadAnimation(clip.m_path, clip.m_clip, object, key);
 }
 
+constexpr float MABU_SILHOUETTE[4] = {0.22f, 0.42f, 0.95f, 1.0f};
+constexpr float DEZUV_SILHOUETTE[4] = {0.62f, 0.28f, 0.85f, 1.0f};
+
+void SetSilhouette(CModelRegistry& registry, std::u16string_view name, const float (&color)[4]) {
+    if (CCharacterBase* object = registry.FindObject(name)) std::copy(color, color + 4, object->m_silhouette);
+}
+
 }  // namespace
 
 void BuildScene(CModelRegistry& registry, CGameWorld& world) {
@@ -73,6 +81,10 @@ void BuildScene(CModelRegistry& registry, CGameWorld& world) {
     LoadClips(registry, ENEMY, ENEMY_MODEL, 0);
     LoadClips(registry, ENEMY, ENEMY_DOWN_MODEL, 1);
     registry.PrepareAnimations(ENEMY);
+    // Seen through whatever hides them: Mabu (and his stick) in his tunic's
+    // blue, Dezuv in his purple.
+    SetSilhouette(registry, PLAYER, MABU_SILHOUETTE);
+    SetSilhouette(registry, ENEMY, DEZUV_SILHOUETTE);
     registry.SetScale(ENEMY, 0.25f, 0.25f, 0.25f, 0.3f);
     registry.SetPosition(ENEMY, -1.0f, 2.0f, 0.6f);
     if (enemy) enemy->SwitchAnimation(CLIP_WALK, 0, 4.0f, 1, 0);
@@ -81,6 +93,7 @@ void BuildScene(CModelRegistry& registry, CGameWorld& world) {
     LoadClips(registry, STICK, STICK_MODEL, 0);
     registry.PrepareAnimations(STICK);
     registry.SetScale(STICK, 0.3f, 0.3f, 0.3f, 0.3f);
+    SetSilhouette(registry, STICK, MABU_SILHOUETTE);
     registry.SetPosition(STICK, 0.0f, 0.0f, 1.2f);
 
     LoadAndAdd(std::make_unique<CCharacterBase>(), registry, scenery, FIELD_MODEL.m_path, FIELD);

@@ -46,6 +46,7 @@
 
 class CModelData;
 class CRenderer;
+struct CTexture;
 
 class CRenderModel {
 public:
@@ -96,10 +97,11 @@ public:
     // buffers. Both false without a device.
     bool BuildGpu(CRenderer& renderer, const CModelData* model);
     bool BuildInstanceGpu(CRenderer& renderer);
-    // Decodes an image file (PNG, JPEG, BMP, TGA, ...) into a BGRA texture
-    // whose row 0 is the image's bottom row, with a descriptor slot. Empty
-    // (and no slot taken) when the file cannot be read or the device refuses.
-    static CGpuTexture LoadTexture(CRenderer& renderer, std::u16string_view fileName);
+    // Decodes a texture record's image (PNG, JPEG, BMP, TGA, ...: its bytes
+    // when it holds them, else its file) into a BGRA texture whose row 0 is
+    // the image's bottom row, with a descriptor slot. Empty (and no slot
+    // taken) when the image cannot be read or the device refuses.
+    static CGpuTexture LoadTexture(CRenderer& renderer, const CTexture& record);
 
     // Recomputes m_world and m_rotation, then (when animated and the current
     // clip exists) advances the clip, runs the cross-fades and computes every

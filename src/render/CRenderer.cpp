@@ -118,6 +118,7 @@ CRenderer::~CRenderer() {
     // GPU objects go before the device that made them.
     m_pipelines = {};
     m_drawVariants = {};
+    m_silhouetteVariants = {};
     m_compositeVariants = {};
     m_commandList.reset();
     m_warmUpVertices.reset();
@@ -297,6 +298,16 @@ void CRenderer::CreatePipeline(Pipeline pipeline) {
             desc.m_constants = {variant & CUTOUTS_VARIANT, (variant & SKINNED_VARIANT) ? 1u : 0u};
             m_drawVariants[k][variant] = m_device->CreatePipeline(desc);
         }
+    if (pipeline == Pipeline::Characters) {
+        desc.m_constantCount = 3;
+        desc.m_depthBehind = true;
+        for (std::uint32_t variant = 0; variant < DRAW_VARIANTS; ++variant) {
+            desc.m_constants = {variant & CUTOUTS_VARIANT, (variant & SKINNED_VARIANT) ? 1u : 0u, 1u};
+            m_silhouetteVariants[variant] = m_device->CreatePipeline(desc);
+        }
+        desc.m_depthBehind = false;
+        desc.m_constantCount = 2;
+    }
     if (pipeline == Pipeline::Composite)
         for (std::uint32_t variant = 0; variant < m_compositeVariants.size(); ++variant) {
             bool overlay = (variant & COMPOSITE_OVERLAY) != 0;

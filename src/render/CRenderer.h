@@ -186,6 +186,9 @@ public:
     // The collider overlay on or off, from the next frame; any thread.
     void SetColliderOverlay(bool on) { m_overlayWanted = on; }
     bool ColliderOverlay() const { return m_overlayWanted; }
+    // The number (1, 2, ... in submission order) of the frame whose picture
+    // TakePicture gave last; 0 before any.
+    std::uint64_t TakenPictureFrame() const { return m_takenFrame; }
     // With the overlay on: makes its target and pipelines now, between
     // frames (the next RenderFrame would), for a caller that wants to know
     // up front whether they build.
@@ -247,7 +250,7 @@ private:
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
-    void DrawObjects(const CDrawList& draws, bool characters);
+    void DrawObjects(const CDrawList& draws, bool characters, bool silhouettes = false);
     void BeginShadowPass();
     void EndShadowPass();
     void ClearOverlay();
@@ -287,7 +290,12 @@ private:
     // alpha), with skinning (an object with bones). Both bits set is the
     // pipeline itself, in m_pipelines.
     static constexpr unsigned CUTOUTS_VARIANT = 1, SKINNED_VARIANT = 2, DRAW_VARIANTS = 4;
+    static constexpr unsigned SILHOUETTE_BOUND = 4;  // in m_boundVariant: a silhouette variant is bound
     std::array<std::array<std::unique_ptr<platform::gpu::CPipeline>, DRAW_VARIANTS - 1>, PIPELINE_COUNT> m_drawVariants;
+    // The character pipeline's silhouette variants, by the same bits (all
+    // four): drawn behind the scenery only, in the object's flat tint.
+    std::array<std::unique_ptr<platform::gpu::CPipeline>, DRAW_VARIANTS> m_silhouetteVariants;
+    bool m_drawSilhouette = false;  // the draws go through the silhouette variants
     // Pipeline 2 specialised to leave out what holds only its clear value,
     // which the composite would leave without effect: bit 0 set samples the
     // character targets (a frame in which a character was drawn), bit 1 the
@@ -340,6 +348,9 @@ private:
     // A finished picture kept across a change of targets, for TakePicture.
     platform::gdi::CBitmap m_heldPicture;
     bool m_heldPictureReady = false;
+    // Frame numbers: of the frame in flight, the newest finished picture, the
+    // held one and the one taken last.
+    std::uint64_t m_inFlightFrame = 0, m_pictureFrame = 0, m_heldFrame = 0, m_takenFrame = 0;
     bool m_anyPicture = false;  // a picture was ever finished
     // The overlay: wanted (any thread), its pipelines made, and the vertex
     // stream of the collider triangles (grown as frames need it).

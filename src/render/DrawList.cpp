@@ -15,12 +15,16 @@ void CDrawList::Clear() {
     m_colliderTriangles.clear();
 }
 
-void CDrawList::Add(Layer layer, const CRenderModel& model) {
+void CDrawList::Add(Layer layer, const CRenderModel& model, const float* silhouette) {
     if (!model.m_hasGpu) return;
     CDrawObject object;
     const auto paletteCount = static_cast<std::uint32_t>(std::min<int64_t>(model.m_bones->m_count, MAX_GPU_PALETTE_BONES));
     std::memcpy(object.m_head.m_param, model.m_objectParam, sizeof object.m_head.m_param);
     object.m_head.m_param[3] = static_cast<float>(paletteCount);
+    if (silhouette && silhouette[3] > 0.0f && layer == Layer::Characters) {
+        std::memcpy(object.m_head.m_param, silhouette, 3 * sizeof(float));
+        object.m_silhouette = true;
+    }
     object.m_head.m_world = matrix::Transpose(model.m_world);
     object.m_head.m_rotation = matrix::Transpose(model.m_rotation);
     object.m_firstBone = static_cast<std::uint32_t>(m_palette.size());

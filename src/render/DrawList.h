@@ -46,9 +46,11 @@ struct CDrawMesh {
     std::uint32_t m_firstPart = 0, m_partCount = 0;
 };
 
-// One object: the head of its object block and where its meshes and palette lie.
+// One object: the head of its object block and where its meshes and palette
+// lie. A character with a silhouette carries its tint in the head's param.
 struct CDrawObject {
     CObjectBlockHead m_head{};  // m_bindShape filled per mesh
+    bool m_silhouette = false;  // drawn flat where scenery hides it
     std::uint32_t m_firstMesh = 0, m_meshCount = 0;
     std::uint32_t m_firstBone = 0, m_boneCount = 0;
 };
@@ -58,8 +60,10 @@ public:
     enum class Layer { Scenery, Characters };
 
     void Clear();
-    // The model's draws at the end of the layer; a model without GPU buffers adds nothing.
-    void Add(Layer layer, const CRenderModel& model);
+    // The model's draws at the end of the layer; a model without GPU buffers
+    // adds nothing. A character given a silhouette colour (rgb; a > 0) is
+    // also drawn in that colour wherever the scenery hides it.
+    void Add(Layer layer, const CRenderModel& model, const float* silhouette = nullptr);
     // The set's shapes as overlay triangles, in world space.
     void AddColliders(const CColliderSet& set);
 

@@ -24,6 +24,14 @@ void CRenderer::BindPipeline(Pipeline pipeline) {
 void CRenderer::BindDrawVariant() {
     auto k = static_cast<std::size_t>(static_cast<int>(m_boundPipeline) - 1);
     unsigned variant = (m_materialCutouts ? CUTOUTS_VARIANT : 0u) | (m_drawSkinned ? SKINNED_VARIANT : 0u);
+    if (m_drawSilhouette) {
+        // Its own set of variants; the bound one is told apart by the extra bit.
+        const gpu::CPipeline* silhouette = m_silhouetteVariants[variant].get();
+        if (!silhouette || m_boundVariant == (variant | SILHOUETTE_BOUND)) return;
+        m_commandList->BindPipeline(*silhouette);
+        m_boundVariant = variant | SILHOUETTE_BOUND;
+        return;
+    }
     const gpu::CPipeline* pipeline = variant < DRAW_VARIANTS - 1 ? m_drawVariants[k][variant].get() : nullptr;
     if (!pipeline) variant = DRAW_VARIANTS - 1;
     if (variant == m_boundVariant) return;
@@ -51,9 +59,11 @@ void CRenderer::BindShadowWindow(const float window[4]) {
 // The layer's objects: per mesh its object block (the object's head with
 // the mesh's bind shape, then the palette), per part its material block and
 // texture, each in a fresh constant region of the frame.
-void CRenderer::DrawObjects(const CDrawList& draws, bool characters) {
+void CRenderer::DrawObjects(const CDrawList& draws, bool characters, bool silhouettes) {
+    m_drawSilhouette = silhouettes;
     if (!CanDraw()) return;
     for (const CDrawObject& object : draws.Objects(characters ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery)) {
+        if (silhouettes && !object.m_silhouette) continue;
         SetSkinned(object.m_boneCount > 1);
         for (std::uint32_t m = object.m_firstMesh; m < object.m_firstMesh + object.m_meshCount; ++m) {
             const CDrawMesh& mesh = draws.Mesh(m);
@@ -104,6 +114,9 @@ void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
     BeginSceneryPass();
     DrawObjects(draws, false);
     BeginCharacterPass();
+    // Where scenery hides a character, its silhouette; then the characters
+    // themselves, which cover it wherever they are seen.
+    DrawObjects(draws, true, true);
     DrawObjects(draws, true);
     EndMainPass();
     DrawColliderOverlay(draws);
@@ -235,6 +248,7 @@ void CRenderer::CompositeAndPresent() {
     m_inFlightWidth = m_renderWidth;
     m_inFlightHeight = m_renderHeight;
     m_inFlightScale = m_targetScale;
+    m_inFlightFrame = m_fenceValue - 1;
     m_backBufferIndex ^= 1u;
     if (!m_overlapFrames) FinishFrame();
 }
@@ -283,6 +297,7 @@ void CRenderer::FinishFrame() {
                              m_inFlightScale);
     if (!m_inFlightHasPicture) return;
     m_presentedOnce = m_pictureReady = m_anyPicture = true;
+    m_pictureFrame = m_inFlightFrame;
     m_pictureIndex = m_inFlightIndex;
     m_pictureWidth = m_inFlightWidth;
     m_pictureHeight = m_inFlightHeight;
@@ -320,6 +335,9 @@ void CRenderer::WarmUp() {
     BeginSceneryPass();
     drawNothing(Pipeline::Scenery);
     BeginCharacterPass();
+    m_drawSilhouette = true;  // the silhouettes' variants, then the characters' own
+    drawNothing(Pipeline::Characters);
+    m_drawSilhouette = false;
     drawNothing(Pipeline::Characters);
     EndMainPass();
     // The composite as a game frame records it (characters sampled), into the
@@ -345,9 +363,11 @@ bool CRenderer::TakePicture(platform::gdi::CBitmap& image) {
     if (m_heldPictureReady) {
         std::swap(image, m_heldPicture);
         m_heldPictureReady = false;
+        m_takenFrame = m_heldFrame;
         return true;
     }
     if (!m_pictureReady) return false;
+    m_takenFrame = m_pictureFrame;
     CopyPicture(image);
     return true;
 }

@@ -7,9 +7,12 @@
 
 #include <cstring>
 
-CGpuTexture CRenderModel::LoadTexture(CRenderer& renderer, std::u16string_view fileName) {
+CGpuTexture CRenderModel::LoadTexture(CRenderer& renderer, const CTexture& record) {
     if (!renderer.HasDevice()) return {};
-    platform::gdi::CBitmap image = platform::image::LoadImageFile(fileName);
+    // A model file that holds its images (a .glb) hands over their bytes.
+    platform::gdi::CBitmap image = record.m_imageBytes.empty()
+                                       ? platform::image::LoadImageFile(record.m_fileName.View())
+                                       : platform::image::DecodeImage(record.m_imageBytes.data(), record.m_imageBytes.size());
     if (image.IsEmpty()) return {};
     auto width = static_cast<uint32_t>(image.Width()), height = static_cast<uint32_t>(image.Height());
     // 0xAARRGGBB words are B, G, R, A bytes; the bottom row goes first.
@@ -27,7 +30,7 @@ bool CRenderModel::BuildGpu(CRenderer& renderer, const CModelData* model) {
     std::vector<uint32_t> slotOfRecord(static_cast<std::size_t>(model->m_textures->m_count), NO_TEXTURE_SLOT);
     for (int64_t k = 0; k < model->m_textures->m_count; ++k) {
         const CTexture* record = model->m_textures->PointerAt<CTexture>(k);
-        CGpuTexture texture = record ? LoadTexture(renderer, record->m_fileName.View()) : CGpuTexture();
+        CGpuTexture texture = record ? LoadTexture(renderer, *record) : CGpuTexture();
         if (texture.IsEmpty()) continue;
         slotOfRecord[static_cast<std::size_t>(k)] = static_cast<uint32_t>(texture.Slot());
         m_textures.push_back(std::move(texture));

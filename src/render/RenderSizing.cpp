@@ -35,4 +35,5 @@ void CRenderer::HoldFinishedPicture() {
     if (!m_pictureReady) return;
     CopyPicture(m_heldPicture);
     m_heldPictureReady = true;
+    m_heldFrame = m_pictureFrame;
 }

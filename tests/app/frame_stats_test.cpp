@@ -44,3 +44,15 @@ TEST(FrameStats, NoFramesGiveZeroesNotNonsense) {
 }
 
 }  // namespace
+
+TEST(FrameStats, KeysShownInTheSecondAddTheirMeanAndLongestDelayThenStartAgain) {
+    Clock::time_point start{};
+    CFrameStats stats(start);
+    std::string line;
+    stats.OnFrame(CFrameSample{954, 512, 70, 4.0, 12.0, 3.0, 1.0, 1, 0.5});
+    for (double ms : {40.0, 55.0, 46.0}) stats.OnKeyShown(ms);
+    ASSERT_TRUE(stats.TakeLine(start + milliseconds(1000), 0, &line));
+    EXPECT_NE(line.find("audio underruns 0, key to picture 47 ms (3 keys, longest 55 ms)"), std::string::npos) << line;
+    ASSERT_TRUE(stats.TakeLine(start + milliseconds(2000), 0, &line));
+    EXPECT_EQ(line.find("key to picture"), std::string::npos) << "a second without keys says nothing of them: " << line;
+}

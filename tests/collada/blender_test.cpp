@@ -2,10 +2,8 @@
 // tools/blender/make_collada_fixtures.py): they import with the right
 // counts and bounds, upright and in metres, and the skinned figure poses as
 // Blender evaluated it.
+#include "BlenderOracle.h"
 #include "ColladaTestFiles.h"
-
-#include "render/CRenderMesh.h"
-#include "render/CRenderModel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,39 +15,7 @@
 
 namespace {
 
-using CPoint = std::array<float, 3>;
-
 std::u16string BlenderFixture(std::string_view name) { return ColladaFixture("blender/" + std::string(name)); }
-
-struct CBounds {
-    CPoint m_min{1e30f, 1e30f, 1e30f};
-    CPoint m_max{-1e30f, -1e30f, -1e30f};
-    void Add(const float* p) {
-        for (int c = 0; c < 3; ++c) m_min[c] = std::min(m_min[c], p[c]), m_max[c] = std::max(m_max[c], p[c]);
-    }
-};
-
-struct CMeshFigures {
-    int64_t m_vertices = 0;
-    int64_t m_triangles = 0;
-    CBounds m_bounds;
-};
-
-// What the render side builds: vertices (bind shape applied), triangles, bounds.
-CMeshFigures Figures(const CRenderModel& render) {
-    CMeshFigures figures;
-    for (int64_t m = 0; m < render.m_meshes->m_count; ++m) {
-        const CRenderMesh* mesh = render.m_meshes->PointerAt<CRenderMesh>(m);
-        figures.m_vertices += static_cast<int64_t>(mesh->m_vertices.size());
-        for (const auto& indices : mesh->m_indexArrays) figures.m_triangles += static_cast<int64_t>(indices.size() / 3);
-        for (const CSkinnedVertex& vertex : mesh->m_vertices) {
-            float in[4] = {vertex.m_position[0], vertex.m_position[1], vertex.m_position[2], 1}, out[4];
-            matrix::TransformRow(in, mesh->m_bindShapeMatrix, out);
-            figures.m_bounds.Add(out);
-        }
-    }
-    return figures;
-}
 
 TEST(BlenderDocuments, CountsBoundsAndUpright) {
     struct Case {
@@ -129,55 +95,6 @@ TEST(BlenderDocuments, TexturedPlaneShowsItsTexture) {
     EXPECT_THAT(material->m_diffuse, ::testing::ElementsAre(1, 1, 1, 1));
 }
 
-// Blender's evaluated vertices of the figure: at rest, then at three times of "Bend".
-struct CFrame {
-    float m_time;
-    std::vector<CPoint> m_vertices;
-};
-
-std::vector<CFrame> ReadBlenderVertices() {
-    std::ifstream in(std::filesystem::path(QR_TEST_DATA_DIR) / "collada" / "blender" / "rigged_figure_vertices.txt");
-    std::vector<CFrame> frames;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream header(line);
-        std::string label;
-        CFrame frame;
-        size_t count = 0;
-        header >> label >> frame.m_time >> count;
-        for (size_t i = 0; i < count && std::getline(in, line); ++i) {
-            std::istringstream numbers(line);
-            CPoint p;
-            numbers >> p[0] >> p[1] >> p[2];
-            frame.m_vertices.push_back(p);
-        }
-        frames.push_back(frame);
-    }
-    return frames;
-}
-
-// The world position of a vertex as the vertex shaders skin it.
-CPoint Skinned(const CRenderModel& render, const CRenderMesh& mesh, const CSkinnedVertex& vertex) {
-    float bound[4] = {vertex.m_position[0], vertex.m_position[1], vertex.m_position[2], 1}, p[4];
-    matrix::TransformRow(bound, mesh.m_bindShapeMatrix, p);
-    float sum[4] = {};
-    bool skinned = false;
-    for (const CBoneWeight& pair : vertex.m_boneWeights) {
-        if (pair.m_boneIndex < 1 || pair.m_boneIndex >= render.m_bones->m_count || !(pair.m_weight > 1e-7f)) continue;
-        float moved[4];
-        matrix::TransformRow(p, render.Bone(static_cast<int64_t>(pair.m_boneIndex))->m_finalMatrix, moved);
-        for (int c = 0; c < 4; ++c) sum[c] += pair.m_weight * moved[c];
-        skinned = true;
-    }
-    const float* out = skinned ? sum : p;
-    return {out[0], out[1], out[2]};
-}
-
-float Distance(const CPoint& a, const CPoint& b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-}
-
 TEST(BlenderDocuments, SkinnedFigureMatchesBlendersEvaluatedVertices) {
     std::vector<CFrame> frames = ReadBlenderVertices();
     ASSERT_EQ(frames.size(), 4u);  // rest and three frames
@@ -197,22 +114,11 @@ TEST(BlenderDocuments, SkinnedFigureMatchesBlendersEvaluatedVertices) {
     ASSERT_EQ(render.m_meshes->m_count, 1);
     const CRenderMesh& mesh = *render.m_meshes->PointerAt<CRenderMesh>(0);
     // Our vertices are Blender's, split at hard edges: match them by rest position.
-    std::vector<size_t> blenderVertex;
-    for (const CSkinnedVertex& vertex : mesh.m_vertices) {
-        CPoint rest = Skinned(render, mesh, vertex);
-        size_t best = 0;
-        for (size_t i = 1; i < frames[0].m_vertices.size(); ++i)
-            if (Distance(frames[0].m_vertices[i], rest) < Distance(frames[0].m_vertices[best], rest)) best = i;
-        ASSERT_LT(Distance(frames[0].m_vertices[best], rest), 1e-4f);
-        blenderVertex.push_back(best);
-    }
+    const std::vector<size_t> blenderVertex = MatchByRestPosition(render, mesh, frames[0]);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     for (size_t f = 1; f < frames.size(); ++f) {
         SCOPED_TRACE(frames[f].m_time);
-        ASSERT_TRUE(render.SetAnimation(0, 0, 1.0f, 1, 1));
-        // The clock counts updates; clip time = clock x speed / 50.
-        render.m_frameCounter = 50;
-        render.m_speed = frames[f].m_time;
-        render.UpdatePose();
+        PoseAt(render, 0, frames[f].m_time);
         float worst = 0, moved = 0;
         for (size_t v = 0; v < mesh.m_vertices.size(); ++v) {
             CPoint ours = Skinned(render, mesh, mesh.m_vertices[v]);

@@ -51,9 +51,9 @@ TEST(ImportCollada, TexturedQuadWithDefaultNamespace) {
     const Case materials[] = {
         {u"Textured", u"quad_png", {1, 1, 1, 1}},    // phong diffuse texture through sampler and surface: white shows it
         {u"Red", u"", {0.8f, 0.1f, 0.1f, 1}},        // lambert diffuse colour
-        {u"Both", u"", {0.25f, 0.5f, 0.75f, 0}},     // phong wins; three numbers leave alpha 0
-        {u"Blinn", u"", {0, 0, 0, 0}},               // other shading models are not read
-        {u"Unknown", u"", {0, 0, 0, 0}},             // no such effect: still appended
+        {u"Both", u"", {0.25f, 0.5f, 0.75f, 1}},     // phong wins; a material colour is opaque
+        {u"Blinn", u"", {1, 1, 1, 1}},               // blinn diffuse colour
+        {u"Unknown", u"", {0.6f, 0.6f, 0.6f, 1}},    // no such effect: still appended, grey
     };
     ASSERT_EQ(model.m_materials->m_count, static_cast<int64_t>(std::size(materials)));
     for (int64_t i = 0; i < model.m_materials->m_count; ++i) {

@@ -88,14 +88,14 @@ protected:
         return cam;
     }
     // One frame of every visible object, with their collider shapes when asked.
-    platform::gdi::CBitmap Frame(const CCamera& cam, bool colliders) {
+    platform::gdi::CBitmap Frame(const CCamera& cam, bool colliders, bool silhouettes = true) {
         CDrawList draws;
         for (auto [list, layer] : {std::pair{m_registry->m_scenery, CDrawList::Layer::Scenery},
                                    {m_registry->m_characters, CDrawList::Layer::Characters}})
             for (std::int32_t p = 1; p <= list->m_count; ++p) {
                 CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
                 if (!object || object->m_isVisible != 1 || !object->m_currentRenderModel) continue;
-                draws.Add(layer, *object->m_currentRenderModel);
+                draws.Add(layer, *object->m_currentRenderModel, silhouettes ? object->m_silhouette : nullptr);
                 if (colliders && object->m_currentColliders) draws.AddColliders(*object->m_currentColliders);
             }
         m_renderer->SetColliderOverlay(colliders);
@@ -181,4 +181,44 @@ TEST_F(CGamePicture, ColliderOverlayShowsTheShapesWhereTheyAreAndLeavesNoTrace) 
     EXPECT_GE(shapes, 2);
     // The sky far above the field holds no shape.
     EXPECT_EQ(overlaid.Pixel(VIEW_WIDTH / 2, 2), plain.Pixel(VIEW_WIDTH / 2, 2));
+}
+
+// Behind the hut, seen by the game's own camera, Mabu shows as a flat blue
+// silhouette with his outline; where nothing hides him, the silhouette
+// changes no pixel (the start spot's picture is the one pinned above).
+TEST_F(CGamePicture, BehindTheHutMabuShowsAsHisSilhouette) {
+    if (!std::filesystem::exists(RunDirectory() / "model" / "mabu.mdl")) GTEST_SKIP() << "no generated content";
+    CCamera cam = StartScene();
+    EXPECT_EQ(Fnv1a(Frame(cam, false, true)), Fnv1a(Frame(cam, false, false))) << "nothing hides him at the start";
+
+    // Into the gap behind the hut, as seen from the camera's side; the
+    // logic settles him on the ground there and moves the camera after him.
+    CCharacterBase* mabu = m_registry->FindObject(u"MABU1");
+    mabu->PlaceAt(3.0f, -0.8f, 1.2f);
+    for (int tick = 0; tick < 20; ++tick) RunLogicTick(*m_registry);
+    std::copy(m_world->m_cameraEye, m_world->m_cameraEye + 3, cam.m_eye);
+    std::copy(m_world->m_cameraTarget, m_world->m_cameraTarget + 3, cam.m_target);
+    platform::gdi::CBitmap hidden = Frame(cam, false, false), shown = Frame(cam, false, true);
+    if (const char* dump = std::getenv("QR_TEST_PICTURE")) {
+        render_test::WriteBmp(std::string(dump) + "-behind-hut.bmp", shown.Width(), shown.Height(),
+                              [&](int px, int py) { return shown.Pixel(px, py) & 0xFFFFFFu; });
+        render_test::WriteBmp(std::string(dump) + "-behind-hut-without.bmp", hidden.Width(), hidden.Height(),
+                              [&](int px, int py) { return hidden.Pixel(px, py) & 0xFFFFFFu; });
+    }
+    const float* at = mabu->m_currentRenderModel->m_position;
+    ASSERT_NEAR(at[0], 3.0f, 0.01f) << "he stands where he was put";
+    // His chest, and a ring of points around it inside his figure: the roof's
+    // colour without the silhouette, turned towards his blue with it.
+    const float chest[3] = {at[0], at[1], at[2] + 0.2f};
+    CPoint2 centre = Project(cam, chest, shown.Width(), shown.Height());
+    for (auto [dx, dy] : {std::pair{0, 0}, {-5, 6}, {5, 6}, {0, 12}}) {
+        std::uint32_t before = hidden.Pixel(centre.x + dx, centre.y + dy), with = shown.Pixel(centre.x + dx, centre.y + dy);
+        SCOPED_TRACE(std::to_string(dx) + "," + std::to_string(dy));
+        EXPECT_GT(platform::gdi::RedOf(before), platform::gdi::BlueOf(before) + 80) << std::hex << before << " is not the roof";
+        EXPECT_GT(static_cast<int>(platform::gdi::BlueOf(with)), platform::gdi::BlueOf(before) + 60) << std::hex << with;
+        EXPECT_LT(platform::gdi::RedOf(with), platform::gdi::RedOf(before)) << std::hex << with;
+    }
+    // Away from him the two pictures agree.
+    EXPECT_EQ(shown.Pixel(10, 10), hidden.Pixel(10, 10));
+    EXPECT_EQ(shown.Pixel(centre.x + 200, centre.y + 150), hidden.Pixel(centre.x + 200, centre.y + 150));
 }

@@ -32,7 +32,7 @@ deb=$(ls "$tmp"/cpack/quellaret_*.deb 2>/dev/null | head -n 1)
 [ "$(dpkg-deb -f "$deb" Package)" = quellaret ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), the project's is $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libvulkan1 libmpg123 libpugixml libc6; do
+for library in libsdl2 libvulkan1 libmpg123 libpugixml libtinygltf libc6; do
   case "$depends" in *"$library"*) ;; *) fail "Depends lacks $library: $depends" ;; esac
 done
 

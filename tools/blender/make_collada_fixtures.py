@@ -1,6 +1,7 @@
 # Builds the COLLADA fixtures of tests/data/collada/blender with Blender's own
-# exporter, so the importer is tested against files a real modelling tool
-# writes. Everything is made here from primitives; nothing from Blender's
+# exporter, and the same scenes as glTF binaries (.glb) with Blender's glTF
+# exporter, so both importers are tested against files a real modelling tool
+# writes (and against each other). Everything is made here from primitives; nothing from Blender's
 # sample content is used.
 #
 #   blender --background --factory-startup --python tools/blender/make_collada_fixtures.py -- OUT_DIR
@@ -12,6 +13,11 @@
 #   rigged_figure.dae   a skinned three-bone figure with two actions ("Bend", "Twist")
 #   rigged_figure_vertices.txt  the figure's evaluated vertices at rest and at three frames of "Bend"
 #   centimetre_cube.dae a 2 m cube in a scene measured in centimetres
+#   cube_quads.glb, textured_plane.glb, yup_instances.glb, rigged_figure.glb
+#                       the same scenes through the glTF exporter (Y up, as
+#                       glTF always is; the figure's actions as NLA tracks,
+#                       one glTF animation each). The centimetre scene has
+#                       no glTF twin: glTF has no unit to declare.
 # Not part of scripts/test: run by hand when the fixtures are to be remade.
 import math
 import os
@@ -39,6 +45,15 @@ def export(name, **options):
                     export_global_up_selection="Z", apply_global_orientation=False)
     settings.update(options)
     bpy.ops.wm.collada_export(**settings)
+    return settings["filepath"]
+
+
+def export_glb(name, **options):
+    settings = dict(filepath=os.path.join(OUT, name), export_format="GLB", export_yup=True, export_apply=True,
+                    export_texcoords=True, export_normals=True, export_materials="EXPORT", export_colors=True,
+                    export_cameras=False, export_lights=False, export_animations=False, export_skins=True)
+    settings.update(options)
+    bpy.ops.export_scene.gltf(**settings)
     return settings["filepath"]
 
 
@@ -80,6 +95,7 @@ def cube_quads():
     mesh.materials.append(material("Orange", (0.9, 0.45, 0.1, 1)))
     link(bpy.data.objects.new("Cube", mesh))
     export("cube_quads.dae")
+    export_glb("cube_quads.glb")
 
 
 def checker_image():
@@ -103,8 +119,13 @@ def textured_plane():
     bpy.ops.mesh.primitive_plane_add(size=2)
     plane = bpy.context.active_object
     plane.name = "Plane"
-    plane.data.materials.append(material("Checker", image=checker_image()))
+    image = checker_image()
+    plane.data.materials.append(material("Checker", image=image))
     export("textured_plane.dae")
+    # The glTF exporter embeds the image: it reads the pixels from the saved file.
+    image.filepath_raw = os.path.join(OUT, "plane_texture.png")
+    image.reload()
+    export_glb("textured_plane.glb")
 
 
 def yup_instances():
@@ -115,6 +136,7 @@ def yup_instances():
         obj = link(bpy.data.objects.new("Column.%d" % i, column))
         obj.location = (x, 1.0, 0.0)
         obj.rotation_euler = (0.0, 0.0, math.radians(30 * i))
+    export_glb("yup_instances.glb")
     path = export("yup_instances.dae", export_global_forward_selection="-Z", export_global_up_selection="Y",
                   apply_global_orientation=False)
     # Blender 3.4 writes the root matrices in the chosen axes (Y up) but
@@ -233,6 +255,16 @@ def rigged_figure():
         parts.append(os.path.join(OUT, part))
     merge_actions(parts[0], parts[1], ("Bend", "Twist"))
     os.remove(parts[1])
+
+    # glTF: each action on an NLA track of its own becomes one animation of its name.
+    rig.animation_data.action = None
+    for action_name in ("Bend", "Twist"):
+        track = rig.animation_data.nla_tracks.new()
+        track.name = action_name
+        track.strips.new(action_name, 1, actions[action_name])
+    scene.frame_set(1)
+    export_glb("rigged_figure.glb", export_apply=False, export_animations=True, export_nla_strips=True,
+               export_force_sampling=True, export_frame_step=1, export_def_bones=True)
 
 
 def merge_actions(main_path, second_path, clip_names):

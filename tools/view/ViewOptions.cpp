@@ -18,12 +18,13 @@ constexpr const char* HELP =
     "usage: quellaret-view MODEL [--anim FILE.ani]... [--clip N] [--frame F] [--size WxH] [--out image.png]\n"
     "                      [--as character|scenery] [--turn DEG]\n"
     "\n"
-    "  MODEL           a .mdl or .dae file (lower-case extension, as the game requires). Its textures\n"
-    "                  and collider file are found next to it, as in the game.\n"
+    "  MODEL           a .mdl, .dae, .gltf or .glb file (lower-case extension, as the game requires).\n"
+    "                  Its textures and collider file are found next to it, as in the game.\n"
     "  --anim FILE     loads a .ani clip for the model; repeat for several, in the game's load order.\n"
     "  --clip N        poses the model with clip N of the list printed under \"clips\" (from 0).\n"
     "                  For a .mdl these are the --anim files in order. A .dae brings its own clip as\n"
-    "                  clip 0; with --anim files the engine copies it again, so they follow from 2.\n"
+    "                  clip 0, a .gltf or .glb one clip per animation; with --anim files the engine\n"
+    "                  copies them again, so the files follow after twice as many.\n"
     "                  Without --clip the model is shown as stored, without any pose.\n"
     "  --frame F       the animation clock the pose is taken at (a whole number, 0 by default; with\n"
     "                  --frame and no --clip, clip 0 is used). The game adds 8 to the clock every\n"
@@ -50,8 +51,8 @@ constexpr const char* HELP =
     "one much smaller or larger than that is scaled to fit (the summary prints the scale).\n"
     "\n"
     "The summary on standard output lists meshes, vertices, triangles, materials, textures that did\n"
-    "not load, bones, clips with their lengths and collider shapes. For a .dae, what the import left\n"
-    "out or changed (lines skipped, holes not cut, ...) follows as warnings on standard error.\n"
+    "not load, bones, clips with their lengths and collider shapes. For a .dae, .gltf or .glb, what\n"
+    "the import left out or changed (lines skipped, holes not cut, ...) follows as warnings on standard error.\n"
     "\n"
     "Exit status: 0 picture written; 1 the model or a clip cannot be read, the model has nothing to\n"
     "draw, or the picture cannot be written; 2 wrong command line (also a clip the model does not\n"
@@ -78,7 +79,7 @@ bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
 }
 
 bool HasModelExtension(std::string_view path) {
-    return path.size() > 4 && (path.ends_with(".mdl") || path.ends_with(".dae"));
+    return path.size() > 4 && (path.ends_with(".mdl") || path.ends_with(".dae") || path.ends_with(".glb") || path.ends_with(".gltf"));
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ bool ParseViewOptions(int argc, const char* const* argv, CViewOptions* options, 
     }
     if (options->m_model.empty()) return fail("no model given");
     if (!HasModelExtension(options->m_model))
-        return fail(options->m_model + ": the game reads .mdl and .dae files (lower-case extension)");
+        return fail(options->m_model + ": the game reads .mdl, .dae, .gltf and .glb files (lower-case extension)");
     if (options->m_frameGiven && !clipGiven) options->m_clip = 0;
     return true;
 }

@@ -1,6 +1,6 @@
-// quellaret-view: a model preview for people who make models. Loads a .mdl or
-// .dae file as the game does (textures and collider file next to it), loads
-// its clips, poses it, frames it, renders one frame through the game's real
+// quellaret-view: a model preview for people who make models. Loads a .mdl,
+// .dae, .gltf or .glb file as the game does (textures and collider file next
+// to it), loads its clips, poses it, frames it, renders one frame through the game's real
 // passes on the Vulkan device and writes the picture as a PNG; prints what it
 // loaded. See ViewOptions.cpp (or --help) for the command line and exit status.
 //
@@ -17,6 +17,7 @@
 #include "assets/CColliderSet.h"
 #include "assets/CModelData.h"
 #include "collada/ColladaImport.h"
+#include "gltf/GltfImport.h"
 #include "game/CCharacterBase.h"
 #include "game/CModelRegistry.h"
 #include "game/ColliderUpdate.h"
@@ -95,25 +96,36 @@ int StartRenderer(CRenderer& renderer, bool colliders) {
     return 0;
 }
 
-// What the COLLADA importer says of a .dae model: why it stopped, and what
-// it left out or changed. The game's loader keeps no report, so the document
-// is imported once more for it. Empty for a .mdl.
-collada::CColladaReport ImportReport(const view::CViewOptions& options) {
-    collada::CColladaReport report;
+// What an importer says of a .dae, .gltf or .glb model: why it stopped, and
+// what it left out or changed. The game's loader keeps no report, so the
+// document is imported once more for it. Empty for a .mdl.
+struct CImportReport {
+    std::string m_problem;
+    std::vector<std::string> m_notices;
+};
+
+CImportReport ImportReport(const view::CViewOptions& options) {
+    CImportReport result;
+    CModelData scratch;
     if (options.m_model.ends_with(".dae")) {
-        CModelData scratch;
+        collada::CColladaReport report;
         collada::ImportCollada(&scratch, Wide(options.m_model), &report);
+        result = {report.m_problem, report.m_notices};
+    } else if (gltf::IsGltfFileName(Wide(options.m_model))) {
+        gltf::CGltfReport report;
+        gltf::ImportGltf(&scratch, Wide(options.m_model), &report);
+        result = {report.m_problem, report.m_notices};
     }
-    return report;
+    return result;
 }
 
-void PrintImportNotices(const view::CViewOptions& options, const collada::CColladaReport& report) {
+void PrintImportNotices(const view::CViewOptions& options, const CImportReport& report) {
     for (const std::string& notice : report.m_notices)
         std::fprintf(stderr, "quellaret-view: warning: %s: %s\n", options.m_model.c_str(), notice.c_str());
 }
 
 // Why a model came out with nothing to draw.
-std::string EmptyModelReason(const collada::CColladaReport& report) {
+std::string EmptyModelReason(const CImportReport& report) {
     return report.m_problem.empty() ? "not a model file, or a damaged one" : report.m_problem;
 }
 
@@ -140,7 +152,7 @@ int Run(const view::CViewOptions& options) {
         CModelRegistry registry(&renderer);
         auto loaded = std::make_unique<CCharacterBase>();
         if (!LoadModel(loaded.get(), &renderer, Wide(options.m_model), OBJECT_NAME, 0))
-            return Fail(EXIT_USAGE, options.m_model + ": not a .mdl or .dae file");
+            return Fail(EXIT_USAGE, options.m_model + ": not a .mdl, .dae, .gltf or .glb file");
         CCharacterBase* object = loaded.get();
         CModelData& model = *object->m_currentModel;
         CRenderModel& render = *object->m_currentRenderModel;
@@ -148,7 +160,7 @@ int Run(const view::CViewOptions& options) {
                                                                   : options.m_drawAs == view::DrawAs::Character;
         (asCharacter ? registry.m_characters : registry.m_scenery)->PushBack(loaded.release());
 
-        const collada::CColladaReport importReport = ImportReport(options);
+        const CImportReport importReport = ImportReport(options);
         PrintImportNotices(options, importReport);
         if (view::CountMeshes(render).m_triangles == 0)
             return Fail(EXIT_FILE, options.m_model + ": nothing to draw (no triangles): " + EmptyModelReason(importReport));

@@ -86,6 +86,9 @@ struct CPipelineDesc {
     bool m_blend = false;
     bool m_hasDepth = true;   // a D32 depth target is attached to the passes it draws in
     bool m_depthTest = true;  // less-than test with depth writes
+    // With m_depthTest: the test passes where the fragment lies behind what
+    // the depth target holds (greater-than), and writes no depth.
+    bool m_depthBehind = false;
     // Values of the shaders' specialisation constants 0, 1, ... (32-bit each,
     // booleans as 0 or 1), for both stages.
     std::array<std::uint32_t, 4> m_constants{};

@@ -281,8 +281,9 @@ std::unique_ptr<CPipeline> CDevice::CreatePipeline(const CPipelineDesc& desc) {
     pipeline.m_vertexInput = &input;
     pipeline.m_topology =
         desc.m_topology == Topology::TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    pipeline.m_depth.depthTestEnable = pipeline.m_depth.depthWriteEnable = desc.m_hasDepth && desc.m_depthTest;
-    pipeline.m_depth.depthCompareOp = VK_COMPARE_OP_LESS;
+    pipeline.m_depth.depthTestEnable = desc.m_hasDepth && desc.m_depthTest;
+    pipeline.m_depth.depthWriteEnable = pipeline.m_depth.depthTestEnable && !desc.m_depthBehind;
+    pipeline.m_depth.depthCompareOp = desc.m_depthBehind ? VK_COMPARE_OP_GREATER : VK_COMPARE_OP_LESS;
     VkPipelineColorBlendAttachmentState blend[MAX_COLOR_TARGETS]{};
     for (auto& target : blend) {
         target.blendEnable = desc.m_blend;

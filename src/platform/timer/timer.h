@@ -47,11 +47,4 @@ private:
     std::thread m_thread;
 };
 
-// Seconds since this process started (from the system's record of its start,
-// so the time before main counts too), to about 10 ms; the time since the
-// first call where the system keeps no such record.
-double SecondsSinceProcessStart();
-// CPU time this thread has used, in ms.
-double ThreadCpuMs();
-
 }  // namespace platform::timer

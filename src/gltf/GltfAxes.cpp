@@ -1,0 +1,93 @@
+// Axes: glTF's world (Y up, metres) into the engine's (Z up, metres), the
+// conversion the COLLADA import applies to Y-up documents, so that the same
+// scene exported both ways imports alike. Every position is moved by C (the
+// rotation (x, y, z) -> (x, -z, y)), every normal by it too, and every matrix
+// M (joint, inverse bind, bind shape, pose) becomes C^-1 x M x C, so that
+// skinning and posing give the converted result of what they gave before.
+#include "gltf/GltfSteps.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace gltf {
+namespace {
+
+// Row r is where axis r goes (row-vector form).
+CMatrix YUpToZUp() {
+    CMatrix m = matrix::Identity();
+    static constexpr float ROWS[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m_elements[r * 4 + c] = ROWS[r * 3 + c];
+    return m;
+}
+
+class CConverter {
+public:
+    CConverter() : m_forward(YUpToZUp()), m_backward(matrix::Transpose(m_forward)) {}
+
+    void Matrix(float values[16]) const {
+        CMatrix m = matrix::FromModelMatrix(values);
+        ToRecordOrder(matrix::Multiply(matrix::Multiply(m_backward, m), m_forward), values);
+    }
+
+    void Tuples(CFloatArray* array) const {
+        if (array == nullptr || array->TupleSize() != 3) return;
+        for (int64_t i = 0; i < array->m_values->m_count; ++i) {
+            float* tuple = array->m_values->GetAs<float>(i);
+            // (x, y, z) -> (x, -z, y): the same for positions and directions.
+            const float y = tuple[1];
+            tuple[1] = -tuple[2];
+            tuple[2] = y;
+        }
+    }
+
+    void Geometry(CGeometry& geometry) const {
+        Matrix(geometry.m_bindShapeMatrix);
+        std::unordered_set<CFloatArray*> arrays;
+        for (int64_t i = 0; i < geometry.m_polygons->m_count; ++i) {
+            const CPolygonData* polygons = geometry.m_polygons->PointerAt<CPolygonData>(i);
+            arrays.insert(geometry.FindFloatArray(polygons->m_vertexSourceId.View()));
+            arrays.insert(geometry.FindFloatArray(polygons->m_normalSourceId.View()));
+        }
+        for (CFloatArray* array : arrays) Tuples(array);
+    }
+
+private:
+    CMatrix m_forward, m_backward;
+};
+
+// Every bone of the model once: the palette and the trees.
+std::vector<CBone*> AllBones(const CModelData& model) {
+    std::unordered_set<CBone*> seen;
+    std::vector<CBone*> bones, pending;
+    for (int64_t i = 0; i < model.m_bones->m_count; ++i) pending.push_back(model.m_bones->PointerAt<CBone>(i));
+    for (int64_t i = 0; i < model.m_boneRoots->m_count; ++i) pending.push_back(model.m_boneRoots->PointerAt<CBone>(i));
+    while (!pending.empty()) {
+        CBone* bone = pending.back();
+        pending.pop_back();
+        if (bone == nullptr || !seen.insert(bone).second) continue;
+        bones.push_back(bone);
+        for (int64_t i = 0; i < bone->m_children->m_count; ++i) pending.push_back(bone->m_children->PointerAt<CBone>(i));
+    }
+    return bones;
+}
+
+}  // namespace
+
+void ConvertGltfAxes(CModelData& model) {
+    const CConverter converter;
+    for (int64_t i = 0; i < model.m_geometries->m_count; ++i) converter.Geometry(*model.m_geometries->PointerAt<CGeometry>(i));
+    for (CBone* bone : AllBones(model)) {
+        converter.Matrix(bone->m_jointMatrix);
+        converter.Matrix(bone->m_invBindMatrix);
+    }
+    for (int64_t a = 0; a < model.m_animations->m_count; ++a) {
+        const CAnimation* clip = model.m_animations->PointerAt<CAnimation>(a);
+        for (int64_t t = 0; t < clip->m_tracks->m_count; ++t) {
+            CAnimationTrack* track = clip->m_tracks->PointerAt<CAnimationTrack>(t);
+            for (int64_t k = 0; k < track->m_poseMatrices->m_count; ++k) converter.Matrix(track->m_poseMatrices->GetAs<float>(k));
+        }
+    }
+}
+
+}  // namespace gltf
