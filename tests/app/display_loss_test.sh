@@ -59,10 +59,27 @@ start_game() {
   local window=
   for _ in $(seq 1 200); do
     window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$gpid" 2>/dev/null | head -n 1) && [ -n "$window" ] && return 0
-    kill -0 "$gpid" 2>/dev/null || fail "run $run: the game ended before its window showed: $(cat "$tmp/game.err")"
+    if ! kill -0 "$gpid" 2>/dev/null; then
+      # Another X server of the machine took the display number in between.
+      grep -q "cannot open the display" "$tmp/game.err" && { wait "$gpid"; gpid=; return 2; }
+      fail "run $run: the game ended before its window showed: $(cat "$tmp/game.err")"
+    fi
     sleep 0.05
   done
   fail "run $run: the game's window never appeared"
+}
+
+# A fresh X server and the game on it, tried again when the display number
+# was lost to another server.
+start_both() {
+  for _ in 1 2 3; do
+    start_x
+    start_game "$@" && return 0
+    kill -KILL "$xpid" 2>/dev/null
+    wait "$xpid" 2>/dev/null
+    xpid=
+  done
+  fail "run $1: no X server could be started for the game"
 }
 
 # Waits up to limit_ms for the game to end; sets status and took_ms.
@@ -106,8 +123,7 @@ check_leftovers() {
 ended=0
 for run in $(seq 1 "$runs"); do
   cp "$rundir/config.ini" "$settings"
-  start_x
-  start_game "$run"
+  start_both "$run"
   # From at once to 0.9 s after the window showed, so the loss meets the
   # start and the loop in different places.
   sleep "0.$(( (run * 7) % 10 ))"
@@ -126,8 +142,7 @@ lossEnded=$ended
 # A hang-up (the terminal closed) ends the game as its close button does:
 # the settings are written (the game starts without them here).
 rm -f "$settings"
-start_x
-start_game hup
+start_both hup
 sleep 0.5
 kill -HUP "$gpid"
 wait_game 10000 || fail "SIGHUP: the game still ran after 10 s"
