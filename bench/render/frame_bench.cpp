@@ -60,9 +60,29 @@ struct CBenchScene {
     // The game scene: the registry owns its objects and their models.
     CGameWorld m_world;
     std::unique_ptr<CModelRegistry> m_registry;
+    CDrawList m_draws;
 };
 
 enum class SceneKind { Empty, Boxes, Game };
+
+// One frame of the scene. The game's objects go into the draw list as the
+// view puts them there, each character with its silhouette colour.
+void DrawFrame(CBenchScene& scene, const CCamera& cam) {
+    if (!scene.m_registry) {
+        render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
+        return;
+    }
+    CDrawList& draws = scene.m_draws;
+    draws.Clear();
+    for (auto [list, layer] : {std::pair{scene.m_registry->m_scenery, CDrawList::Layer::Scenery},
+                               {scene.m_registry->m_characters, CDrawList::Layer::Characters}})
+        for (std::int32_t p = 1; p <= list->m_count; ++p) {
+            CCharacterBase* object = list->ItemAt<CCharacterBase>(p);
+            if (object && object->m_isVisible == 1 && object->m_currentRenderModel)
+                draws.Add(layer, *object->m_currentRenderModel, object->m_silhouette);
+        }
+    scene.m_renderer->RenderFrame(cam.FrameView(), draws);
+}
 
 // Where the game's camera stands: behind the player at the start position,
 // or in mid-field between the hut and the fence, looking across the field.
@@ -147,11 +167,11 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
     // of its way there.
     if (layout == Layout::View) scene.m_renderer->HoldRenderScale(render_size::MAX_SCALE);
     for (int frame = 0; layout == Layout::Controlled && frame < 48; ++frame)
-        render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
+        DrawFrame(scene, cam);
     double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         scaleSum += scene.m_renderer->RenderScale();
-        render_test::RenderFrame(*scene.m_renderer, cam, scene.m_scenery, scene.m_characters);
+        DrawFrame(scene, cam);
         auto start = std::chrono::steady_clock::now();
         scene.m_renderer->ReadPresented(picture);
         picture = platform::window::PresentImage(view, std::move(picture));

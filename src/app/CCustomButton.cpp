@@ -1,6 +1,5 @@
 #include "app/CCustomButton.h"
 
-#include "app/CMainWindow.h"
 #include "platform/gdi/draw.h"
 #include "platform/gdi/image.h"
 
@@ -68,17 +67,7 @@ void CCustomButton::OnMessage(const window::CMessage& message) {
     }
 }
 
-bool CButtonClose::OnClick() {
-    m_app.SaveSettingsAndQuit();
-    return true;
-}
-
-bool CButtonMaximize::OnClick() {
-    m_app.ToggleMaximized();
-    return true;
-}
-
-bool CButtonMinimize::OnClick() {
-    m_app.Minimize();
+bool CActionButton::OnClick() {
+    if (m_action) m_action();
     return true;
 }

@@ -9,17 +9,17 @@
 // wherever the pointer then is (there is no hover state). A missing picture
 // leaves the button an opaque square of m_bkColor that still acts.
 //
-// The three title-bar buttons are given the application object at
-// construction and act through its operations. Main thread only.
+// The three title-bar buttons are given their action (an operation of the
+// application) at construction. Main thread only.
 #pragma once
 
 #include "platform/gdi/bitmap.h"
 #include "platform/window/window.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
-class CMainWindow;
 
 class CCustomButton {
 public:
@@ -57,32 +57,32 @@ private:
     void OnLButtonUp();
 };
 
-// A button that acts on the application object it was given.
-class CAppButton : public CCustomButton {
+// A button that runs the action it was given: the title-bar buttons are
+// given their application's operations, so that a button knows nothing of
+// the window it sits on.
+class CActionButton : public CCustomButton {
 public:
-    explicit CAppButton(CMainWindow& app) : m_app(app) {}
+    explicit CActionButton(std::function<void()> action) : m_action(std::move(action)) {}
+    bool OnClick() override;
 
-protected:
-    CMainWindow& m_app;
+private:
+    std::function<void()> m_action;
 };
 
 // Saves the settings into the start directory and ends the program.
-class CButtonClose : public CAppButton {
+class CButtonClose : public CActionButton {
 public:
-    using CAppButton::CAppButton;
-    bool OnClick() override;
+    using CActionButton::CActionButton;
 };
 
 // Toggles between maximised and restored.
-class CButtonMaximize : public CAppButton {
+class CButtonMaximize : public CActionButton {
 public:
-    using CAppButton::CAppButton;
-    bool OnClick() override;
+    using CActionButton::CActionButton;
 };
 
 // Minimises the main window.
-class CButtonMinimize : public CAppButton {
+class CButtonMinimize : public CActionButton {
 public:
-    using CAppButton::CAppButton;
-    bool OnClick() override;
+    using CActionButton::CActionButton;
 };

@@ -67,6 +67,7 @@ void CDispWindow::SetColliderOverlay(bool on) {
 
 bool CDispWindow::OnFrame() {
     std::lock_guard<std::mutex> lock(m_sceneLock);
+    DeliverPendingInput();
     const double cpuBefore = m_stats ? platform::timer::ThreadCpuMs() : 0.0;
     if (m_gameLogic) m_gameLogic();
     const double tickCpuMs = m_stats ? platform::timer::ThreadCpuMs() - cpuBefore : 0.0;
@@ -144,12 +145,36 @@ void CDispWindow::Repaint() {
     window::UpdateWindow(m_hWnd);
 }
 
+// A message arriving while a tick holds the scene lock does not wait for
+// it (the tick may be waiting for the device): it is kept, in order, and the
+// next tick hands it on before its logic, which is when it would take effect
+// anyway. Otherwise it goes on at once, after any kept before it.
 void CDispWindow::DispatchToObjects(const window::CMessage& message) {
-    const auto arrived = std::chrono::steady_clock::now();
-    std::lock_guard<std::mutex> lock(m_sceneLock);
+    CPendingInput input{message, std::chrono::steady_clock::now()};
+    std::unique_lock<std::mutex> scene(m_sceneLock, std::try_to_lock);
+    if (!scene.owns_lock()) {
+        std::lock_guard<std::mutex> pending(m_pendingLock);
+        m_pending.push_back(input);
+        return;
+    }
+    DeliverPendingInput();
+    Deliver(input);
+}
+
+void CDispWindow::DeliverPendingInput() {
+    std::vector<CPendingInput> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_pendingLock);
+        pending.swap(m_pending);
+    }
+    for (const CPendingInput& input : pending) Deliver(input);
+}
+
+void CDispWindow::Deliver(const CPendingInput& input) {
+    const window::CMessage& message = input.m_message;
     // --stats: the first key not yet seen in a picture is timed from its arrival.
     if (m_stats && message.m_kind == window::MessageKind::KeyDown && m_keyFrame == 0) {
-        m_keyArrived = arrived;
+        m_keyArrived = input.m_arrived;
         m_keyFrame = m_frameCount + 1;  // the first frame whose logic sees it
     }
     if (m_inputFilter && !m_inputFilter(message)) return;

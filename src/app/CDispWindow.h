@@ -19,7 +19,8 @@
 //
 // Input: key and mouse-button messages reach every character, then every
 // scenery object, through their virtual handlers (after the input filter,
-// which a replay or a recording installs); mouse buttons capture the mouse,
+// which a replay or a recording installs): at once when no tick runs, else
+// at the start of the next tick, so that input never waits for a frame; mouse buttons capture the mouse,
 // and moving the mouse over the view gives it the keyboard focus. The view
 // itself takes one key: C switches the collider overlay (the objects still
 // get it, and ignore it).
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CCamera;
 class CFrameStats;
@@ -102,7 +104,15 @@ public:
     std::uint64_t FrameCount() const { return m_frameCount; }
 
 private:
+    // Input kept while a tick held the scene lock, with its arrival time.
+    struct CPendingInput {
+        platform::window::CMessage m_message;
+        std::chrono::steady_clock::time_point m_arrived;
+    };
     void DispatchToObjects(const platform::window::CMessage& message);
+    // Under the scene lock: the kept input in arrival order, then one message.
+    void DeliverPendingInput();
+    void Deliver(const CPendingInput& input);
     // The draw list of the visible objects, in list order, and with the
     // overlay on, their collider shapes.
     void FillDrawList();
@@ -133,4 +143,6 @@ private:
     // frame number whose logic first saw it; 0 none) and when it arrived.
     std::uint64_t m_keyFrame = 0;
     std::chrono::steady_clock::time_point m_keyArrived;
+    std::mutex m_pendingLock;  // guards m_pending only; never held with another lock taken inside
+    std::vector<CPendingInput> m_pending;
 };

@@ -29,24 +29,10 @@ CMainWindow::CMainWindow() : CMainWindow(window::GetScreenInfo()) {}
 
 CMainWindow::CMainWindow(const window::CScreenInfo& screen) {
     m_startDir.Assign(platform::fs::GetCurrentDir());
-    CWindowGeometry geometry = ComputeWindowGeometry(screen);
-    m_dpiX = geometry.m_dpiX;
-    m_dpiY = geometry.m_dpiY;
-    m_dpiScaleX = geometry.m_dpiScaleX;
-    m_dpiScaleY = geometry.m_dpiScaleY;
-    m_screenWidth = geometry.m_screenWidth;
-    m_screenHeight = geometry.m_screenHeight;
-    m_borderWidth = geometry.m_borderWidth;
-    m_borderHeight = geometry.m_borderHeight;
+    m_geometry = ComputeWindowGeometry(screen);
     m_colorKey[0] = m_colorKey[1] = m_colorKey[2] = 255;
     CopyColor(m_bkColor, PLACEHOLDER_BK_COLOR);
     CopyColor(m_barColor, PLACEHOLDER_BAR_COLOR);
-    m_windowWidth = geometry.m_windowWidth;
-    m_windowHeight = geometry.m_windowHeight;
-    m_titleBarHeight = geometry.m_titleBarHeight;
-    m_taskbarHeight = geometry.m_taskbarHeight;
-    m_windowX = geometry.m_windowX;
-    m_windowY = geometry.m_windowY;
 
     // A missing config.ini leaves the defaults; only two colours are used.
     m_config = std::make_unique<CConfig>();
@@ -76,8 +62,8 @@ bool CMainWindow::Initialize() {
     // rectangle for the restored size; the camera takes the window's aspect.
     CreateView();
     CreateSound();
-    m_dibWidth = m_screenWidth;
-    m_dibHeight = m_screenHeight;
+    m_dibWidth = m_geometry.m_screenWidth;
+    m_dibHeight = m_geometry.m_screenHeight;
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
     // A button that could not be made is missing from the bar; the rest still works.
     CreateButtons();
@@ -96,7 +82,7 @@ bool CMainWindow::Initialize() {
 bool CMainWindow::CreateMainWindow() {
     window::CTopLevelDesc desc;
     desc.m_title = u"ModelViewer";
-    desc.m_rect = gdi::CRect{m_windowX, m_windowY, m_windowWidth, m_windowHeight};
+    desc.m_rect = gdi::CRect{m_geometry.m_windowX, m_geometry.m_windowY, m_geometry.m_windowWidth, m_geometry.m_windowHeight};
     desc.m_proc = &window::ForwardToObject<CMainWindow, &CMainWindow::OnMessage>;
     desc.m_colorKey = static_cast<std::uint32_t>(gdi::ColorFromArgb(0, m_colorKey[0], m_colorKey[1], m_colorKey[2]));
     m_hWnd = window::CreateTopLevel(desc);
@@ -127,9 +113,9 @@ void CMainWindow::StartMusic() {
 
 void CMainWindow::CreateView() {
     m_view = std::make_unique<CDispWindow>();
-    gdi::CRect rect = ComputeViewRect(m_windowWidth, m_windowHeight, m_borderWidth, m_borderHeight, m_titleBarHeight);
+    gdi::CRect rect = ComputeViewRect(m_geometry.m_windowWidth, m_geometry.m_windowHeight, m_geometry.m_borderWidth, m_geometry.m_borderHeight, m_geometry.m_titleBarHeight);
     m_view->Create(m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height);
-    m_view->Camera()->m_aspect = static_cast<float>(m_windowWidth) / static_cast<float>(m_windowHeight);
+    m_view->Camera()->m_aspect = static_cast<float>(m_geometry.m_windowWidth) / static_cast<float>(m_geometry.m_windowHeight);
 }
 
 void CMainWindow::StartWatching() {
@@ -141,7 +127,7 @@ void CMainWindow::StartWatching() {
 }
 
 bool CMainWindow::CreateButtons() {
-    CButtonLayout layout = ComputeButtonLayout(m_windowWidth, m_titleBarHeight);
+    CButtonLayout layout = ComputeButtonLayout(m_geometry.m_windowWidth, m_geometry.m_titleBarHeight);
     auto create = [&](CCustomButton& button, std::int32_t x, const content::CButtonPictures& pictures) {
         const std::int32_t opaqueBlack[4] = {255, 0, 0, 0};
         CopyColor(button.m_bkColor, opaqueBlack);
@@ -149,9 +135,9 @@ bool CMainWindow::CreateButtons() {
         button.LoadImages(pictures.m_normal, pictures.m_pressed);  // a missing picture leaves a black button that still acts
         return true;
     };
-    m_buttonClose = std::make_unique<CButtonClose>(*this);
-    m_buttonMaximize = std::make_unique<CButtonMaximize>(*this);
-    m_buttonMinimize = std::make_unique<CButtonMinimize>(*this);
+    m_buttonClose = std::make_unique<CButtonClose>([this] { SaveSettingsAndQuit(); });
+    m_buttonMaximize = std::make_unique<CButtonMaximize>([this] { ToggleMaximized(); });
+    m_buttonMinimize = std::make_unique<CButtonMinimize>([this] { Minimize(); });
     bool created = create(*m_buttonClose, layout.m_closeX, content::CLOSE_BUTTON);
     created &= create(*m_buttonMaximize, layout.m_maximizeX, content::MAXIMIZE_BUTTON);
     created &= create(*m_buttonMinimize, layout.m_minimizeX, content::MINIMIZE_BUTTON);

@@ -22,6 +22,7 @@
 #include "app/CommandLine.h"
 #include "app/CModelWatcher.h"
 #include "app/ReplayRun.h"
+#include "app/WindowGeometry.h"
 #include "audio/CSoundManager.h"
 #include "audio/SoundIds.h"
 #include "core/CText.h"
@@ -36,49 +37,6 @@ struct CGameWorld;
 
 class CMainWindow {
 public:
-    platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
-    CText m_startDir{};  // the current directory at construction
-    std::int32_t m_screenWidth = 0, m_screenHeight = 0;
-    std::int32_t m_borderWidth = 0, m_borderHeight = 0;
-    std::int32_t m_taskbarHeight = 0;  // kept, not consulted
-    std::int32_t m_windowWidth = 0, m_windowHeight = 0;  // restored size
-    std::int32_t m_windowX = 0, m_windowY = 0;            // restored position, moved by dragging
-    std::int32_t m_titleBarHeight = 0;
-    std::int32_t m_bkColor[4] = {0, 0, 0, 0};   // A, R, G, B; low bytes used
-    std::int32_t m_barColor[4] = {0, 0, 0, 0};  // title bar and frame
-    bool m_isDragging = false;      // left button went down on the main window, not yet released
-    bool m_dragInTitleBar = false;  // and that press was inside the title bar
-    bool m_isMaximized = false;
-    platform::window::CPoint m_dragPoint{0, 0};  // last drag position, screen coordinates
-    float m_dpiScaleX = 0, m_dpiScaleY = 0;
-    float m_dpiX = 0, m_dpiY = 0;
-    platform::gdi::CBitmap m_dib;  // off-screen bitmap of the screen's size, rows bottom-up
-    std::int32_t m_dibWidth = 0, m_dibHeight = 0;
-    std::unique_ptr<CConfig> m_config;
-    // The 3D view: renderer, registry, camera and frame timer. It goes first
-    // when the application ends, so that no tick outlives what it uses.
-    std::unique_ptr<CDispWindow> m_view;
-    // The sound manager and its three sounds; it goes after the view, whose
-    // frame tick plays the effects, and closes its workers and the device.
-    std::unique_ptr<CSoundManager> m_sound;
-    // What the characters reach beyond themselves (registry, sound, camera,
-    // collision); it outlives the view, whose objects point at it.
-    std::unique_ptr<CGameWorld> m_world;
-    std::unique_ptr<CButtonClose> m_buttonClose;
-    std::unique_ptr<CButtonMinimize> m_buttonMinimize;
-    std::unique_ptr<CButtonMaximize> m_buttonMaximize;
-    std::int32_t m_colorKey[3] = {0, 0, 0};  // R, G, B made see-through
-    // The options the program was started with; the entry point sets them
-    // before Initialize. Empty (the game as designed) unless given.
-    CCommandLine m_commandLine;
-    // With --watch: reloads changed model files into the running game.
-    std::unique_ptr<CModelWatcher> m_watcher;
-    // With --replay: the run played in place of the keyboard (set by the
-    // entry point before Initialize). With --record: where the input goes;
-    // it is finished with the tick count when the application ends.
-    std::unique_ptr<CReplayPlayer> m_replay;
-    std::unique_ptr<CReplayWriter> m_recorder;
-
     // Takes the start directory and the primary screen, loads config.ini.
     // Creates no window.
     CMainWindow();
@@ -106,8 +64,31 @@ public:
     void KeepStateWithoutDisplay();
 
     // The current size: the screen's while maximised, else the restored size.
-    std::int32_t CurrentWidth() const { return m_isMaximized ? m_screenWidth : m_windowWidth; }
-    std::int32_t CurrentHeight() const { return m_isMaximized ? m_screenHeight : m_windowHeight; }
+    std::int32_t CurrentWidth() const { return m_isMaximized ? m_geometry.m_screenWidth : m_geometry.m_windowWidth; }
+    std::int32_t CurrentHeight() const { return m_isMaximized ? m_geometry.m_screenHeight : m_geometry.m_windowHeight; }
+
+    // What the entry point hands over before Initialize: the options, and
+    // with --replay the run to play, with --record where the input goes.
+    void SetCommandLine(CCommandLine options) { m_commandLine = std::move(options); }
+    void SetReplay(std::unique_ptr<CReplayPlayer> replay) { m_replay = std::move(replay); }
+    void SetRecorder(std::unique_ptr<CReplayWriter> recorder) { m_recorder = std::move(recorder); }
+
+    // What the window is and holds (main thread; tests read it).
+    platform::window::Handle Handle() const { return m_hWnd; }
+    const CWindowGeometry& Geometry() const { return m_geometry; }
+    const std::int32_t (&BackgroundColor() const)[4] { return m_bkColor; }
+    const std::int32_t (&BarColor() const)[4] { return m_barColor; }
+    bool IsMaximized() const { return m_isMaximized; }
+    bool IsDragging() const { return m_isDragging; }
+    const platform::gdi::CBitmap& OffscreenBitmap() const { return m_dib; }
+    const CConfig& Config() const { return *m_config; }
+    CDispWindow* View() const { return m_view.get(); }
+    CSoundManager* Sound() const { return m_sound.get(); }
+    CGameWorld* World() const { return m_world.get(); }
+    CModelWatcher* Watcher() const { return m_watcher.get(); }
+    CButtonClose* CloseButton() const { return m_buttonClose.get(); }
+    CButtonMaximize* MaximizeButton() const { return m_buttonMaximize.get(); }
+    CButtonMinimize* MinimizeButton() const { return m_buttonMinimize.get(); }
 
     // The title-bar buttons' actions.
     void ToggleMaximized();
@@ -139,4 +120,41 @@ private:
     void Repaint();
 
     platform::text::CFont m_titleFont;  // opened at the first paint
+    platform::window::Handle m_hWnd = platform::window::NO_WINDOW;
+    CText m_startDir{};  // the current directory at construction
+    // The screen, the restored size and position (moved by dragging), the
+    // title bar and the DPI, computed once from the screen.
+    CWindowGeometry m_geometry{};
+    std::int32_t m_bkColor[4] = {0, 0, 0, 0};   // A, R, G, B; low bytes used
+    std::int32_t m_barColor[4] = {0, 0, 0, 0};  // title bar and frame
+    bool m_isDragging = false;      // left button went down on the main window, not yet released
+    bool m_dragInTitleBar = false;  // and that press was inside the title bar
+    bool m_isMaximized = false;
+    platform::window::CPoint m_dragPoint{0, 0};  // last drag position, screen coordinates
+    platform::gdi::CBitmap m_dib;  // off-screen bitmap of the screen's size, rows bottom-up
+    std::int32_t m_dibWidth = 0, m_dibHeight = 0;
+    std::unique_ptr<CConfig> m_config;
+    // The 3D view: renderer, registry, camera and frame timer. It goes first
+    // when the application ends, so that no tick outlives what it uses.
+    std::unique_ptr<CDispWindow> m_view;
+    // The sound manager and its three sounds; it goes after the view, whose
+    // frame tick plays the effects, and closes its workers and the device.
+    std::unique_ptr<CSoundManager> m_sound;
+    // What the characters reach beyond themselves (registry, sound, camera,
+    // collision); it outlives the view, whose objects point at it.
+    std::unique_ptr<CGameWorld> m_world;
+    std::unique_ptr<CButtonClose> m_buttonClose;
+    std::unique_ptr<CButtonMinimize> m_buttonMinimize;
+    std::unique_ptr<CButtonMaximize> m_buttonMaximize;
+    std::int32_t m_colorKey[3] = {0, 0, 0};  // R, G, B made see-through
+    // The options the program was started with. Empty (the game as
+    // designed) unless given.
+    CCommandLine m_commandLine;
+    // With --watch: reloads changed model files into the running game.
+    std::unique_ptr<CModelWatcher> m_watcher;
+    // With --replay: the run played in place of the keyboard. With --record:
+    // where the input goes; it is finished with the tick count when the
+    // application ends.
+    std::unique_ptr<CReplayPlayer> m_replay;
+    std::unique_ptr<CReplayWriter> m_recorder;
 };

@@ -25,20 +25,20 @@ std::uint32_t TitleTextColor(const std::int32_t (&background)[4]) {
 }  // namespace
 
 void CMainWindow::OnPaint(gdi::CBitmap& target) {
-    const std::int32_t width = CurrentWidth(), height = CurrentHeight(), bar = m_titleBarHeight;
+    const std::int32_t width = CurrentWidth(), height = CurrentHeight(), bar = m_geometry.m_titleBarHeight;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     gdi::Clear(m_dib, OpaqueColor(m_bkColor));
     gdi::FillRect(m_dib, gdi::CRect{0, 0, width, bar}, OpaqueColor(m_barColor));
     // Half of the pen lies outside, so the frame shows as a 4-pixel band: the
     // strip the view leaves free.
     std::uint32_t frame = OpaqueColor(m_barColor);
-    gdi::DrawLine(m_dib, 0, 0, static_cast<float>(m_windowWidth), 0, FRAME_PEN_WIDTH, frame);
+    gdi::DrawLine(m_dib, 0, 0, static_cast<float>(m_geometry.m_windowWidth), 0, FRAME_PEN_WIDTH, frame);
     gdi::DrawLine(m_dib, w, 0, w, h, FRAME_PEN_WIDTH, frame);
     gdi::DrawLine(m_dib, w, h, 0, h, FRAME_PEN_WIDTH, frame);
     gdi::DrawLine(m_dib, 0, h, 0, 0, FRAME_PEN_WIDTH, frame);
 
     if (!m_titleFont.IsOpen())
-        m_titleFont.Open(TITLE_FONT_FAMILY, ComputeTitleFontPoints(bar, m_dpiScaleX), m_dpiX);
+        m_titleFont.Open(TITLE_FONT_FAMILY, ComputeTitleFontPoints(bar, m_geometry.m_dpiScaleX), m_geometry.m_dpiX);
     float textX = w / 50.0f, textY = static_cast<float>(bar) * 0.1f;
     gdi::CRect layout{static_cast<std::int32_t>(textX), static_cast<std::int32_t>(textY), width, bar};
     m_titleFont.DrawText(m_dib, TITLE_TEXT, textX, textY, layout, TitleTextColor(m_bkColor));

@@ -132,9 +132,9 @@ int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
     // the player's settings (only a game that starts makes their folder).
     ChooseSettings(EnterGameContent());
     auto app = std::make_unique<CMainWindow>();
-    app->m_commandLine = options;
-    app->m_replay = std::move(replay);
-    app->m_recorder = std::move(recorder);
+    app->SetCommandLine(options);
+    app->SetReplay(std::move(replay));
+    app->SetRecorder(std::move(recorder));
     if (!app->Initialize()) {
         std::fprintf(stderr, "quellaret: cannot create the main window\n");
         return EXIT_CANNOT_START;

@@ -246,8 +246,11 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     // Nothing may still read the old targets; the old ones go before the new
     // ones are made, so that memory never holds both.
     FinishFrame();
-    m_device->WaitIdle();
+    // The warm-up frame is waited for through its fence, which the next
+    // submission needs reset (a device wait alone leaves it signalled).
+    if (m_warmingUp) m_commandList->Wait();
     m_warmingUp = false;
+    m_device->WaitIdle();
     ReleaseTargets();
     m_sizes = sizes;
     m_renderWidth = sizes.m_width;

@@ -55,17 +55,17 @@ public:
         if (!platform::fs::SetCurrentDir(startDir.u16string())) return false;
         m_session = std::make_unique<platform::window::CSession>();
         m_app = std::make_unique<CMainWindow>();
-        m_app->m_commandLine = options;
-        m_app->m_replay = std::move(replay);
-        m_app->m_recorder = std::move(recorder);
+        m_app->SetCommandLine(options);
+        m_app->SetReplay(std::move(replay));
+        m_app->SetRecorder(std::move(recorder));
         bool started = m_app->Initialize();
         EXPECT_TRUE(started);
         return started;
     }
 
     CMainWindow& App() { return *m_app; }
-    CModelRegistry& Registry() { return *m_app->m_view->Registry(); }
-    std::mutex& SceneLock() { return m_app->m_view->SceneLock(); }
+    CModelRegistry& Registry() { return *m_app->View()->Registry(); }
+    std::mutex& SceneLock() { return m_app->View()->SceneLock(); }
 
     // Runs the message loop until done() holds (asked under the scene lock) or
     // the limit passes; whether it held.

@@ -60,15 +60,15 @@ protected:
     void WaitFrames(uint64_t count) {
         uint64_t target;
         {
-            std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-            target = m_app->m_view->FrameCount() + count;
+            std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+            target = m_app->View()->FrameCount() + count;
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             window::PumpMessages();
             {
-                std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-                if (m_app->m_view->FrameCount() >= target) return;
+                std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+                if (m_app->View()->FrameCount() >= target) return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -76,43 +76,43 @@ protected:
     }
 
     platform::gdi::CBitmap Frame() {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
         platform::gdi::CBitmap image;
-        m_app->m_view->Renderer()->ReadPresented(image);
+        m_app->View()->Renderer()->ReadPresented(image);
         return image;
     }
 
     // Where the camera of the last frame puts a world point, in pixels.
     std::pair<int, int> Project(float x, float y, float z) {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-        const CCamera& camera = *m_app->m_view->Camera();
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+        const CCamera& camera = *m_app->View()->Camera();
         float point[4] = {x, y, z, 1}, view[4], clip[4];
         matrix::TransformRow(point, camera.ViewMatrix(), view);
         matrix::TransformRow(view, camera.ProjMatrix(), clip);
         float nx = clip[0] / clip[3], ny = clip[1] / clip[3];
-        const CRenderer& renderer = *m_app->m_view->Renderer();
+        const CRenderer& renderer = *m_app->View()->Renderer();
         return {static_cast<int>((nx + 1) * 0.5f * static_cast<float>(renderer.RenderWidth())),
                 static_cast<int>((1 - ny) * 0.5f * static_cast<float>(renderer.RenderHeight()))};
     }
 
-    CCharacterBase* Object(const char16_t* name) { return m_app->m_view->Registry()->FindObject(name); }
+    CCharacterBase* Object(const char16_t* name) { return m_app->View()->Registry()->FindObject(name); }
 
     std::u16string m_saved;
     CStartedApp m_app;
 };
 
 TEST_F(ContentFrames, CharactersAreDrawnAndCastShadowsOnTheField) {
-    ASSERT_TRUE(m_app->m_view->Renderer()->HasDevice());
+    ASSERT_TRUE(m_app->View()->Renderer()->HasDevice());
     // The player on open ground, the enemy far off, nothing moving.
     {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
         Object(u"DEZUV")->m_isVisible = 0;
         Object(u"DEZUV")->PlaceAt(-4.0f, -2.0f, 0.0f);
     }
     WaitFrames(3);
     float base[3];
     {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
         const float* p = Object(u"MABU1")->Position();
         base[0] = p[0], base[1] = p[1], base[2] = p[2] - 0.4f;  // the player stands 0.4 above its floor contact
     }
@@ -122,13 +122,13 @@ TEST_F(ContentFrames, CharactersAreDrawnAndCastShadowsOnTheField) {
     // shadow h along (+1, -1) from its foot.
     auto shadow = Project(base[0] + 0.3f, base[1] - 0.3f, base[2]);
     {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
         Object(u"MABU1")->m_isVisible = 0;
         Object(u"STICK")->m_isVisible = 0;
     }
     WaitFrames(2);
     platform::gdi::CBitmap withoutPlayer = Frame();
-    ASSERT_EQ(withPlayer.Width(), window::GetWindowRect(m_app->m_view->Handle()).m_width);
+    ASSERT_EQ(withPlayer.Width(), window::GetWindowRect(m_app->View()->Handle()).m_width);
     float bodyWith = Luminance(withPlayer, body.first, body.second), bodyWithout = Luminance(withoutPlayer, body.first, body.second);
     EXPECT_GT(std::fabs(bodyWith - bodyWithout), 15.0f) << "the player's pixels are the field's";
     float shadowWith = Luminance(withPlayer, shadow.first, shadow.second);

@@ -45,15 +45,15 @@ protected:
         ASSERT_TRUE(m_run.Start(CAppOverContent::RunDir()));
         m_app = &m_run.App();
         // The test runs the ticks itself.
-        m_app->m_view->StopFrameTimer();
+        m_app->View()->StopFrameTimer();
         m_player = static_cast<CMabu*>(m_run.Registry().FindObject(u"MABU1"));
         ASSERT_NE(m_player, nullptr);
         // The enemy stays out of the way, and keys reach the view once the pointer was over it.
         CCharacterBase* enemy = m_run.Registry().FindObject(u"DEZUV");
         if (enemy) enemy->m_isActive = 0;
-        platform::gdi::CRect view = window::GetWindowRect(m_app->m_view->Handle());
-        ASSERT_TRUE(input::PushMouseMove(m_app->m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
-        ASSERT_TRUE(input::PushFocusChange(m_app->m_hWnd, true));  // as the window system gives it
+        platform::gdi::CRect view = window::GetWindowRect(m_app->View()->Handle());
+        ASSERT_TRUE(input::PushMouseMove(m_app->Handle(), window::CPoint{view.m_x + 10, view.m_y + 10}));
+        ASSERT_TRUE(input::PushFocusChange(m_app->Handle(), true));  // as the window system gives it
         window::PumpMessages();
         const float* start = m_player->Position();
         std::copy(start, start + 3, m_start);
@@ -66,7 +66,7 @@ protected:
 
     // Puts the player back where it started, standing.
     void Restart() {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
         m_player->PlaceAt(m_start[0], m_start[1], m_start[2]);
         m_player->SetAngles(0, 0, m_startFacing);
     }
@@ -78,8 +78,8 @@ protected:
         PumpFor(std::chrono::milliseconds(50));
         CPlayerState state;
         {
-            std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-            for (int i = 0; i < ticks; ++i) RunLogicTick(*m_app->m_view->Registry());
+            std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+            for (int i = 0; i < ticks; ++i) RunLogicTick(*m_app->View()->Registry());
             std::copy(m_player->Position(), m_player->Position() + 3, state.m_position);
             state.m_facing = m_player->Angles()[2];
             state.m_clip = std::u16string(m_player->m_currentAnimation.View());
@@ -87,8 +87,8 @@ protected:
         release();
         PumpFor(std::chrono::milliseconds(50));
         {
-            std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-            for (int i = 0; i < 40; ++i) RunLogicTick(*m_app->m_view->Registry());  // a swing ends
+            std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+            for (int i = 0; i < 40; ++i) RunLogicTick(*m_app->View()->Registry());  // a swing ends
         }
         return state;
     }
@@ -96,7 +96,7 @@ protected:
     void PumpFor(std::chrono::milliseconds duration) { m_run.PumpFor(duration); }
 
     std::function<void()> Key(std::uint32_t key, bool pressed) {
-        return [this, key, pressed] { ASSERT_TRUE(input::PushKey(m_app->m_hWnd, key, pressed)); };
+        return [this, key, pressed] { ASSERT_TRUE(input::PushKey(m_app->Handle(), key, pressed)); };
     }
     std::function<void()> PadButton(input::PadButton button, bool pressed) {
         return [this, button, pressed] { ASSERT_TRUE(input::SetPadButton(m_pad, button, pressed)); };
@@ -177,21 +177,21 @@ TEST_F(GamepadPlay, PadAndKeyboardMix) {
 // The release of any key ends a walk, also of a key without a code of its
 // own (a media key): the player walked, is let go, and stands still after.
 TEST_F(GamepadPlay, TheReleaseOfAnyKeyEndsAWalk) {
-    ASSERT_TRUE(input::PushKey(m_app->m_hWnd, KEY_UP, true));
+    ASSERT_TRUE(input::PushKey(m_app->Handle(), KEY_UP, true));
     PumpFor(std::chrono::milliseconds(50));
     float stopped[3];
     {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->m_view->Registry());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->View()->Registry());
         ASSERT_EQ(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
     }
-    ASSERT_TRUE(input::PushUncodedKey(m_app->m_hWnd, false));
+    ASSERT_TRUE(input::PushUncodedKey(m_app->Handle(), false));
     PumpFor(std::chrono::milliseconds(50));
     {
-        std::lock_guard<std::mutex> lock(m_app->m_view->SceneLock());
-        RunLogicTick(*m_app->m_view->Registry());
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+        RunLogicTick(*m_app->View()->Registry());
         std::copy(m_player->Position(), m_player->Position() + 3, stopped);
-        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->m_view->Registry());
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->View()->Registry());
         EXPECT_NE(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
         EXPECT_FLOAT_EQ(m_player->Position()[0], stopped[0]);
         EXPECT_FLOAT_EQ(m_player->Position()[1], stopped[1]);

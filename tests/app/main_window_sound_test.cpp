@@ -25,8 +25,8 @@ TEST(MainWindowSound, MusicLoopsFromTheStartAndMissingOrBrokenEffectsLeaveTheRes
     {
         CStartedApp app;
         ASSERT_NO_FATAL_FAILURE(app.Start());
-        ASSERT_TRUE(app->m_sound);
-        CSoundManager& sound = *app->m_sound;
+        ASSERT_TRUE(app->Sound());
+        CSoundManager& sound = *app->Sound();
         ASSERT_NE(sound.Find(SOUND_MUSIC), nullptr);
         EXPECT_EQ(sound.Find(SOUND_MUSIC)->m_player->m_loop.load(), 1);
         EXPECT_EQ(sound.Find(SOUND_MUSIC)->m_player->m_volume.load(), 1.0);
@@ -41,7 +41,7 @@ TEST(MainWindowSound, MusicLoopsFromTheStartAndMissingOrBrokenEffectsLeaveTheRes
             EXPECT_EQ(platform::window::PumpMessages(), std::nullopt);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(platform::window::IsWindow(app->m_hWnd));
+        EXPECT_TRUE(platform::window::IsWindow(app->Handle()));
         app.Close();  // closes the sounds, their workers and the device
     }
     unsetenv("SDL_DISKAUDIOFILE");

@@ -91,7 +91,7 @@ protected:
             ASSERT_TRUE(assetgen::WriteButtonPictures(m_dir));
         }
         ASSERT_NO_FATAL_FAILURE(m_app.Start());
-        ASSERT_TRUE(window::IsWindow(m_app->m_hWnd));
+        ASSERT_TRUE(window::IsWindow(m_app->Handle()));
         ASSERT_EQ(Pump(), std::nullopt);
     }
 
@@ -103,9 +103,9 @@ protected:
         return std::nullopt;
     }
 
-    void Press(CPoint point) { ASSERT_TRUE(input::PushMouseButton(m_app->m_hWnd, point, input::MouseButton::Left, true)); }
-    void Release(CPoint point) { ASSERT_TRUE(input::PushMouseButton(m_app->m_hWnd, point, input::MouseButton::Left, false)); }
-    void Move(CPoint point) { ASSERT_TRUE(input::PushMouseMove(m_app->m_hWnd, point)); }
+    void Press(CPoint point) { ASSERT_TRUE(input::PushMouseButton(m_app->Handle(), point, input::MouseButton::Left, true)); }
+    void Release(CPoint point) { ASSERT_TRUE(input::PushMouseButton(m_app->Handle(), point, input::MouseButton::Left, false)); }
+    void Move(CPoint point) { ASSERT_TRUE(input::PushMouseMove(m_app->Handle(), point)); }
     std::optional<std::int32_t> Click(const CCustomButton& button) {
         Press(Centre(button));
         Release(Centre(button));
@@ -123,7 +123,7 @@ protected:
         for (std::size_t i = 0; i < std::min<std::size_t>(entries.size(), 34); ++i) EXPECT_EQ(entries[i].m_key, KEY_TABLE[i]);
         return entries;
     }
-    gdi::CRect MainRect() const { return window::GetWindowRect(m_app->m_hWnd); }
+    gdi::CRect MainRect() const { return window::GetWindowRect(m_app->Handle()); }
 
     std::unique_ptr<CTempDir> m_temp;
     std::filesystem::path m_dir;
@@ -135,9 +135,9 @@ protected:
 TEST_F(MainWindowRun, TheCloseButtonWritesTheKeyTableIntoTheStartDirectoryAndEndsWithOne) {
     Start();
     EXPECT_FALSE(std::filesystem::exists(m_dir / "config.ini"));  // nothing written before the close
-    EXPECT_EQ(m_app->m_bkColor[1], 140);  // the defaults, not the placeholders
-    EXPECT_EQ(m_app->m_barColor[1], 100);
-    EXPECT_EQ(Click(*m_app->m_buttonClose), 1);
+    EXPECT_EQ(m_app->BackgroundColor()[1], 140);  // the defaults, not the placeholders
+    EXPECT_EQ(m_app->BarColor()[1], 100);
+    EXPECT_EQ(Click(*m_app->CloseButton()), 1);
     std::vector<CEntry> entries = ReadWrittenConfig();
     ASSERT_EQ(entries.size(), 34u);
     EXPECT_EQ(ValueOf(entries, "ModelPath"), "mabu1.43a.dae");
@@ -159,12 +159,12 @@ TEST_F(MainWindowRun, AHostileConfigIsReadSafelyAndWrittenBackCanonically) {
                 "RotationX = 2.5 trailing words\n"
                 "BKColorG =");
     Start();
-    EXPECT_EQ(m_app->m_bkColor[0], 300);
-    EXPECT_EQ(m_app->m_bkColor[1], 220);
-    EXPECT_EQ(m_app->m_bkColor[2], 110);  // wrong case and a key without a value leave the default
-    EXPECT_EQ(m_app->m_bkColor[3], 12);
-    EXPECT_EQ(m_app->m_barColor[1], 20);  // the later line wins
-    EXPECT_EQ(Click(*m_app->m_buttonClose), 1);
+    EXPECT_EQ(m_app->BackgroundColor()[0], 300);
+    EXPECT_EQ(m_app->BackgroundColor()[1], 220);
+    EXPECT_EQ(m_app->BackgroundColor()[2], 110);  // wrong case and a key without a value leave the default
+    EXPECT_EQ(m_app->BackgroundColor()[3], 12);
+    EXPECT_EQ(m_app->BarColor()[1], 20);  // the later line wins
+    EXPECT_EQ(Click(*m_app->CloseButton()), 1);
     std::vector<CEntry> entries = ReadWrittenConfig();
     ASSERT_EQ(entries.size(), 34u);
     EXPECT_EQ(ValueOf(entries, "BKColorA"), "300");
@@ -185,14 +185,14 @@ TEST_F(MainWindowRun, ClosingStillWritesIntoTheStartDirectoryAfterTheCurrentDire
     Start();
     std::filesystem::create_directories(m_dir / "model");
     ASSERT_TRUE(platform::fs::SetCurrentDir((m_dir / "model").u16string()));
-    EXPECT_EQ(Click(*m_app->m_buttonClose), 1);
+    EXPECT_EQ(Click(*m_app->CloseButton()), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "config.ini"));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "model" / "config.ini"));
 }
 
 TEST_F(MainWindowRun, PressOnCloseMoveAwayAndReleaseStillSavesAndQuits) {
     Start();
-    Press(Centre(*m_app->m_buttonClose));
+    Press(Centre(*m_app->CloseButton()));
     Move(CPoint{200, 300});
     Release(CPoint{200, 300});
     EXPECT_EQ(Pump(), 1);
@@ -205,10 +205,10 @@ TEST_F(MainWindowRun, EveryCloseRequestOfTheSystemSavesAndQuitsLikeTheCloseButto
         std::filesystem::remove(m_dir / "config.ini");
         Start();
         if (request == Request::WindowManagerClose) {
-            ASSERT_TRUE(input::PushCloseRequest(m_app->m_hWnd));
+            ASSERT_TRUE(input::PushCloseRequest(m_app->Handle()));
         }
         if (request == Request::CloseShortcut) {
-            ASSERT_TRUE(input::PushKey(m_app->m_hWnd, window::KEY_F4, true, false, true));
+            ASSERT_TRUE(input::PushKey(m_app->Handle(), window::KEY_F4, true, false, true));
         }
         if (request == Request::SystemQuit) {
             ASSERT_TRUE(input::PushQuitRequest());
@@ -223,15 +223,15 @@ TEST_F(MainWindowRun, TheWindowAndItsButtonsStandWhereTheGeometrySays) {
     Start();
     window::CScreenInfo screen = window::GetScreenInfo();
     CWindowGeometry geometry = ComputeWindowGeometry(screen);
-    EXPECT_EQ(m_app->m_screenWidth, screen.m_width);
+    EXPECT_EQ(m_app->Geometry().m_screenWidth, screen.m_width);
     EXPECT_EQ(MainRect(), (gdi::CRect{geometry.m_windowX, geometry.m_windowY, geometry.m_windowWidth, geometry.m_windowHeight}));
     CButtonLayout layout = ComputeButtonLayout(geometry.m_windowWidth, geometry.m_titleBarHeight);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonClose->m_hWnd), (gdi::CRect{layout.m_closeX, layout.m_top, layout.m_size, layout.m_size}));
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonMaximize->m_hWnd).m_x, layout.m_maximizeX);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonMinimize->m_hWnd).m_x, layout.m_minimizeX);
-    EXPECT_TRUE(window::IsVisible(m_app->m_hWnd));
-    EXPECT_EQ(m_app->m_dib.Width(), screen.m_width);
-    EXPECT_EQ(m_app->m_dib.Order(), gdi::CBitmap::RowOrder::BottomUp);
+    EXPECT_EQ(window::GetWindowRect(m_app->CloseButton()->m_hWnd), (gdi::CRect{layout.m_closeX, layout.m_top, layout.m_size, layout.m_size}));
+    EXPECT_EQ(window::GetWindowRect(m_app->MaximizeButton()->m_hWnd).m_x, layout.m_maximizeX);
+    EXPECT_EQ(window::GetWindowRect(m_app->MinimizeButton()->m_hWnd).m_x, layout.m_minimizeX);
+    EXPECT_TRUE(window::IsVisible(m_app->Handle()));
+    EXPECT_EQ(m_app->OffscreenBitmap().Width(), screen.m_width);
+    EXPECT_EQ(m_app->OffscreenBitmap().Order(), gdi::CBitmap::RowOrder::BottomUp);
 }
 
 TEST_F(MainWindowRun, ThePaintShowsBarFrameBackgroundAndTheDerivedTextColour) {
@@ -243,12 +243,12 @@ TEST_F(MainWindowRun, ThePaintShowsBarFrameBackgroundAndTheDerivedTextColour) {
     // The view covers the background: shown, its picture is there (black
     // until the first frame, then the cleared scene's grey, or the back
     // buffer's darker grey where the start directory has no shaders).
-    std::uint32_t viewPixel = window::ReadScreen(m_app->m_hWnd).Pixel(m_app->m_windowWidth / 2, m_app->m_windowHeight / 2);
+    std::uint32_t viewPixel = window::ReadScreen(m_app->Handle()).Pixel(m_app->Geometry().m_windowWidth / 2, m_app->Geometry().m_windowHeight / 2);
     EXPECT_TRUE(viewPixel == 0xFF000000u || viewPixel == 0xFFCCCCCCu || viewPixel == 0xFF333333u) << std::hex << viewPixel;
     // Hidden, the main window's own paint shows beneath it.
-    window::ShowWindow(m_app->m_view->Handle(), window::ShowCommand::Hide);
-    gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
-    const int w = m_app->m_windowWidth, h = m_app->m_windowHeight, t = m_app->m_titleBarHeight;
+    window::ShowWindow(m_app->View()->Handle(), window::ShowCommand::Hide);
+    gdi::CBitmap screen = window::ReadScreen(m_app->Handle());
+    const int w = m_app->Geometry().m_windowWidth, h = m_app->Geometry().m_windowHeight, t = m_app->Geometry().m_titleBarHeight;
     ASSERT_EQ(screen.Width(), w);
     ASSERT_EQ(screen.Height(), h);
     EXPECT_EQ(screen.Pixel(w / 2, t / 2), bar);
@@ -277,8 +277,8 @@ TEST_F(MainWindowRun, DraggingTheTitleBarMovesTheWindowAndThePointerStaysOnIt) {
     Release(CPoint{110, 5});
     Pump();
     EXPECT_EQ(MainRect(), (gdi::CRect{start.m_x + 60, start.m_y + 30, start.m_width, start.m_height}));
-    EXPECT_EQ(m_app->m_windowX, start.m_x + 60);
-    EXPECT_FALSE(m_app->m_isDragging);
+    EXPECT_EQ(m_app->Geometry().m_windowX, start.m_x + 60);
+    EXPECT_FALSE(m_app->IsDragging());
     // Moving without a held button does nothing.
     Move(CPoint{300, 5});
     Pump();
@@ -288,7 +288,7 @@ TEST_F(MainWindowRun, DraggingTheTitleBarMovesTheWindowAndThePointerStaysOnIt) {
 TEST_F(MainWindowRun, APressOnTheFrameBelowTheTitleBarDoesNotDrag) {
     Start();
     gdi::CRect start = MainRect();
-    CPoint frame{m_app->m_windowWidth / 2, m_app->m_windowHeight - 2};
+    CPoint frame{m_app->Geometry().m_windowWidth / 2, m_app->Geometry().m_windowHeight - 2};
     Press(frame);
     Move(CPoint{frame.m_x + 40, frame.m_y - 40});
     Release(CPoint{frame.m_x + 40, frame.m_y - 40});
@@ -303,15 +303,15 @@ TEST_F(MainWindowRun, MaximiseCoversTheScreenHoldsStillAndRestoresToTheLastDragg
     Release(CPoint{80, 25});
     Pump();
     gdi::CRect dragged = MainRect();
-    const int screenWidth = m_app->m_screenWidth, screenHeight = m_app->m_screenHeight;
+    const int screenWidth = m_app->Geometry().m_screenWidth, screenHeight = m_app->Geometry().m_screenHeight;
 
-    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_TRUE(m_app->m_isMaximized);
+    EXPECT_EQ(Click(*m_app->MaximizeButton()), std::nullopt);
+    EXPECT_TRUE(m_app->IsMaximized());
     EXPECT_EQ(MainRect(), (gdi::CRect{0, 0, screenWidth, screenHeight}));
-    CButtonLayout wide = ComputeButtonLayout(screenWidth, m_app->m_titleBarHeight);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonClose->m_hWnd).m_x, wide.m_closeX);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonMinimize->m_hWnd).m_x, wide.m_minimizeX);
-    gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
+    CButtonLayout wide = ComputeButtonLayout(screenWidth, m_app->Geometry().m_titleBarHeight);
+    EXPECT_EQ(window::GetWindowRect(m_app->CloseButton()->m_hWnd).m_x, wide.m_closeX);
+    EXPECT_EQ(window::GetWindowRect(m_app->MinimizeButton()->m_hWnd).m_x, wide.m_minimizeX);
+    gdi::CBitmap screen = window::ReadScreen(m_app->Handle());
     ASSERT_EQ(screen.Width(), screenWidth);
     EXPECT_EQ(screen.Pixel(screenWidth - 2, screenHeight / 2), gdi::ColorFromArgb(255, 100, 70, 70));  // frame at the new edge
 
@@ -322,51 +322,51 @@ TEST_F(MainWindowRun, MaximiseCoversTheScreenHoldsStillAndRestoresToTheLastDragg
     Pump();
     EXPECT_EQ(MainRect(), (gdi::CRect{0, 0, screenWidth, screenHeight}));
 
-    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_FALSE(m_app->m_isMaximized);
+    EXPECT_EQ(Click(*m_app->MaximizeButton()), std::nullopt);
+    EXPECT_FALSE(m_app->IsMaximized());
     EXPECT_EQ(MainRect(), dragged);
-    CButtonLayout narrow = ComputeButtonLayout(m_app->m_windowWidth, m_app->m_titleBarHeight);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_buttonClose->m_hWnd).m_x, narrow.m_closeX);
+    CButtonLayout narrow = ComputeButtonLayout(m_app->Geometry().m_windowWidth, m_app->Geometry().m_titleBarHeight);
+    EXPECT_EQ(window::GetWindowRect(m_app->CloseButton()->m_hWnd).m_x, narrow.m_closeX);
 }
 
 TEST_F(MainWindowRun, TheFrameTickRunsOnThroughDragMaximiseAndRestoreAndTheViewFollowsTheWindow) {
     Start();
     // Liveness only: the limit makes a stalled tick fail instead of hang.
     auto ticksGoOn = [&] {
-        std::uint64_t target = m_app->m_view->FrameCount() + 2;
+        std::uint64_t target = m_app->View()->FrameCount() + 2;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_app->m_view->FrameCount() < target && std::chrono::steady_clock::now() < deadline) {
+        while (m_app->View()->FrameCount() < target && std::chrono::steady_clock::now() < deadline) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return m_app->m_view->FrameCount() >= target;
+        return m_app->View()->FrameCount() >= target;
     };
     auto viewRect = [&](int width, int height) {
-        return ComputeViewRect(width, height, m_app->m_borderWidth, m_app->m_borderHeight, m_app->m_titleBarHeight);
+        return ComputeViewRect(width, height, m_app->Geometry().m_borderWidth, m_app->Geometry().m_borderHeight, m_app->Geometry().m_titleBarHeight);
     };
     EXPECT_TRUE(ticksGoOn());
     Press(CPoint{100, 5});
     Move(CPoint{140, 35});
     EXPECT_TRUE(ticksGoOn()) << "while the title bar is held and dragged";
     Release(CPoint{140, 35});
-    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_view->Handle()), viewRect(m_app->m_screenWidth, m_app->m_screenHeight));
+    EXPECT_EQ(Click(*m_app->MaximizeButton()), std::nullopt);
+    EXPECT_EQ(window::GetWindowRect(m_app->View()->Handle()), viewRect(m_app->Geometry().m_screenWidth, m_app->Geometry().m_screenHeight));
     EXPECT_TRUE(ticksGoOn()) << "maximised";
-    EXPECT_EQ(Click(*m_app->m_buttonMaximize), std::nullopt);
-    EXPECT_EQ(window::GetWindowRect(m_app->m_view->Handle()), viewRect(m_app->m_windowWidth, m_app->m_windowHeight));
+    EXPECT_EQ(Click(*m_app->MaximizeButton()), std::nullopt);
+    EXPECT_EQ(window::GetWindowRect(m_app->View()->Handle()), viewRect(m_app->Geometry().m_windowWidth, m_app->Geometry().m_windowHeight));
     EXPECT_TRUE(ticksGoOn()) << "restored";
-    EXPECT_EQ(m_app->m_view->Camera()->m_aspect,
-              static_cast<float>(m_app->m_windowWidth) / static_cast<float>(m_app->m_windowHeight))
+    EXPECT_EQ(m_app->View()->Camera()->m_aspect,
+              static_cast<float>(m_app->Geometry().m_windowWidth) / static_cast<float>(m_app->Geometry().m_windowHeight))
         << "the camera keeps the aspect of start-up";
 }
 
 TEST_F(MainWindowRun, MinimiseKeepsTheMaximisedFlag) {
     Start();
-    Click(*m_app->m_buttonMinimize);
-    EXPECT_EQ(window::GetShowState(m_app->m_hWnd), window::SizeType::Minimized);
-    EXPECT_FALSE(m_app->m_isMaximized);
+    Click(*m_app->MinimizeButton());
+    EXPECT_EQ(window::GetShowState(m_app->Handle()), window::SizeType::Minimized);
+    EXPECT_FALSE(m_app->IsMaximized());
     gdi::CRect before = MainRect();
-    window::ShowWindow(m_app->m_hWnd, window::ShowCommand::Restore);
+    window::ShowWindow(m_app->Handle(), window::ShowCommand::Restore);
     Pump();
     EXPECT_EQ(MainRect(), before);
 }
@@ -374,7 +374,7 @@ TEST_F(MainWindowRun, MinimiseKeepsTheMaximisedFlag) {
 TEST_F(MainWindowRun, ButtonsShowTheirPicturesAndThePressedOneWhileHeld) {
     Start();
     auto brightness = [&](const CCustomButton& button) {
-        gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
+        gdi::CBitmap screen = window::ReadScreen(m_app->Handle());
         gdi::CRect rect = window::GetWindowRect(button.m_hWnd);
         long sum = 0;
         for (int y = rect.m_y; y < rect.m_y + rect.m_height; ++y)
@@ -384,39 +384,39 @@ TEST_F(MainWindowRun, ButtonsShowTheirPicturesAndThePressedOneWhileHeld) {
             }
         return sum;
     };
-    long normal = brightness(*m_app->m_buttonClose);
+    long normal = brightness(*m_app->CloseButton());
     EXPECT_GT(normal, 0);
-    Press(Centre(*m_app->m_buttonClose));
+    Press(Centre(*m_app->CloseButton()));
     Pump();
-    EXPECT_TRUE(m_app->m_buttonClose->m_isPressed);
-    long pressed = brightness(*m_app->m_buttonClose);
+    EXPECT_TRUE(m_app->CloseButton()->m_isPressed);
+    long pressed = brightness(*m_app->CloseButton());
     EXPECT_LT(pressed, normal);  // the pressed picture is the darker one
     EXPECT_GT(pressed, 0);
-    Release(Centre(*m_app->m_buttonClose));
+    Release(Centre(*m_app->CloseButton()));
     EXPECT_EQ(Pump(), 1);
 }
 
 TEST_F(MainWindowRun, WithoutPicturesTheButtonsAreBlackSquaresThatStillAct) {
     Start(false);
-    gdi::CBitmap screen = window::ReadScreen(m_app->m_hWnd);
-    for (const CCustomButton* button : {static_cast<const CCustomButton*>(m_app->m_buttonClose.get()),
-                                        static_cast<const CCustomButton*>(m_app->m_buttonMaximize.get()),
-                                        static_cast<const CCustomButton*>(m_app->m_buttonMinimize.get())}) {
+    gdi::CBitmap screen = window::ReadScreen(m_app->Handle());
+    for (const CCustomButton* button : {static_cast<const CCustomButton*>(m_app->CloseButton()),
+                                        static_cast<const CCustomButton*>(m_app->MaximizeButton()),
+                                        static_cast<const CCustomButton*>(m_app->MinimizeButton())}) {
         gdi::CRect rect = window::GetWindowRect(button->m_hWnd);
         for (int y = rect.m_y; y < rect.m_y + rect.m_height; ++y)
             for (int x = rect.m_x; x < rect.m_x + rect.m_width; ++x) ASSERT_EQ(screen.Pixel(x, y), 0xFF000000u);
     }
-    EXPECT_FALSE(m_app->m_buttonClose->LoadImages(u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png"));
-    Click(*m_app->m_buttonMaximize);
-    EXPECT_TRUE(m_app->m_isMaximized);
-    EXPECT_EQ(Click(*m_app->m_buttonClose), 1);
+    EXPECT_FALSE(m_app->CloseButton()->LoadImages(u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png"));
+    Click(*m_app->MaximizeButton());
+    EXPECT_TRUE(m_app->IsMaximized());
+    EXPECT_EQ(Click(*m_app->CloseButton()), 1);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "config.ini"));
 }
 
 TEST_F(MainWindowRun, PicturesThatLoadAreReported) {
     Start();
-    EXPECT_TRUE(m_app->m_buttonMinimize->LoadImages(u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png"));
-    EXPECT_FALSE(m_app->m_buttonMinimize->LoadImages(u"./pict/ButtonMin.png", u"./pict/missing.png"));
+    EXPECT_TRUE(m_app->MinimizeButton()->LoadImages(u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png"));
+    EXPECT_FALSE(m_app->MinimizeButton()->LoadImages(u"./pict/ButtonMin.png", u"./pict/missing.png"));
 }
 
 // A screen with no area gives a window with no size, which cannot be
@@ -427,6 +427,6 @@ TEST(MainWindowStart, InitializeFailsWhenTheMainWindowCannotBeCreated) {
     ASSERT_TRUE(session.IsOpen());
     CMainWindow app{window::CScreenInfo{}};
     EXPECT_FALSE(app.Initialize());
-    EXPECT_FALSE(window::IsWindow(app.m_hWnd));
-    EXPECT_EQ(app.m_buttonClose, nullptr);
+    EXPECT_FALSE(window::IsWindow(app.Handle()));
+    EXPECT_EQ(app.CloseButton(), nullptr);
 }

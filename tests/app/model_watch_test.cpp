@@ -90,12 +90,12 @@ protected:
         options.m_watch = true;
         [[maybe_unused]] CStartUpOutsideLeakCheck startUp;
         ASSERT_TRUE(m_run.Start(m_dir.Path(), options));
-        ASSERT_NE(m_run.App().m_watcher, nullptr);
+        ASSERT_NE(m_run.App().Watcher(), nullptr);
         m_run.PumpFor(std::chrono::milliseconds(200));  // the first paint opens the title's font
     }
 
     CCharacterBase& Object(const char16_t* name) { return *m_run.Registry().FindObject(name); }
-    uint64_t Ticks() { return m_run.App().m_view->FrameCount(); }
+    uint64_t Ticks() { return m_run.App().View()->FrameCount(); }
 
     CTempDir m_dir;
     CAppOverContent m_run;
@@ -139,7 +139,7 @@ TEST_F(ModelWatch, AReplacedModelShowsInItsObjectAndEveryFenceSectionWhileTicksR
         }
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(Object(u"SAKU7").Position()[i], sectionPosition[i]);
     }
-    EXPECT_EQ(m_run.App().m_watcher->Failures(), 0);
+    EXPECT_EQ(m_run.App().Watcher()->Failures(), 0);
     EXPECT_TRUE(m_run.PumpUntil([&] { return Ticks() > ticksAfterReload + 3; })) << "the ticks stopped";
 }
 
@@ -153,9 +153,9 @@ TEST_F(ModelWatch, AModelCutOffWhileWrittenKeepsTheOldOne) {
     }
     std::string player = ReadFile(m_dir / "model" / "mabu.mdl");
     ReplaceFile(m_dir / "model" / "mabu.mdl", player.substr(0, player.size() / 2));
-    ASSERT_TRUE(m_run.PumpUntil([&] { return m_run.App().m_watcher->Attempts() >= 1; })) << "no reload was tried";
+    ASSERT_TRUE(m_run.PumpUntil([&] { return m_run.App().Watcher()->Attempts() >= 1; })) << "no reload was tried";
     std::lock_guard<std::mutex> lock(m_run.SceneLock());
-    EXPECT_EQ(m_run.App().m_watcher->Failures(), 1);
+    EXPECT_EQ(m_run.App().Watcher()->Failures(), 1);
     EXPECT_EQ(Object(u"MABU1").m_currentRenderModel, before);
     EXPECT_EQ(VertexCount(Object(u"MABU1")), vertices);
 }
@@ -197,7 +197,7 @@ TEST_F(ModelWatch, EveryKindOfBadFileIsRefusedWithItsReason) {
 // the descriptor slots in use come back to their count, and under
 // AddressSanitizer nothing leaks or is touched after it was freed.
 TEST_F(ModelWatch, AHundredReloadsLeaveNothingBehind) {
-    CRenderer& renderer = *m_run.App().m_view->Renderer();
+    CRenderer& renderer = *m_run.App().View()->Renderer();
     int64_t slots = 0;
     {
         std::lock_guard<std::mutex> lock(m_run.SceneLock());
@@ -223,7 +223,7 @@ TEST_F(ModelWatch, AHundredReloadsLeaveNothingBehind) {
         ticks = Ticks();
     }
     EXPECT_TRUE(m_run.PumpUntil([&] { return Ticks() > ticks + 2; }));
-    EXPECT_EQ(m_run.App().m_watcher->Attempts(), 0) << "the watcher saw changes that nobody made";
+    EXPECT_EQ(m_run.App().Watcher()->Attempts(), 0) << "the watcher saw changes that nobody made";
 }
 
 }  // namespace

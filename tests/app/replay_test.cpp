@@ -182,8 +182,8 @@ TEST_F(ReplayPlay, AScriptedGameRecordedInTheWindowReplaysToTheSameStateHeadless
         // The entry point's part: the recorder is handed over before Initialize.
         ASSERT_TRUE(run.StartWith(CAppOverContent::RunDir(), options, nullptr, std::move(recorder)));
         CMainWindow& app = run.App();
-        platform::gdi::CRect view = window::GetWindowRect(app.m_view->Handle());
-        ASSERT_TRUE(input::PushMouseMove(app.m_hWnd, window::CPoint{view.m_x + 10, view.m_y + 10}));
+        platform::gdi::CRect view = window::GetWindowRect(app.View()->Handle());
+        ASSERT_TRUE(input::PushMouseMove(app.Handle(), window::CPoint{view.m_x + 10, view.m_y + 10}));
         // Walk up, turn right while walking, stop, swing, walk left: keys at
         // whatever ticks they happen to arrive.
         struct CStep {
@@ -194,12 +194,12 @@ TEST_F(ReplayPlay, AScriptedGameRecordedInTheWindowReplaysToTheSameStateHeadless
         const CStep script[] = {{0x26, true, 400}, {0x27, true, 300}, {0x27, false, 50}, {0x26, false, 200},
                                 {0x20, true, 60},  {0x20, false, 500}, {0x25, true, 400}, {0x25, false, 200}};
         for (const CStep& step : script) {
-            ASSERT_TRUE(input::PushKey(app.m_hWnd, step.m_key, step.m_pressed));
+            ASSERT_TRUE(input::PushKey(app.Handle(), step.m_key, step.m_pressed));
             run.PumpFor(std::chrono::milliseconds(step.m_waitMs));
         }
-        app.m_view->StopFrameTimer();
+        app.View()->StopFrameTimer();
         std::lock_guard<std::mutex> lock(run.SceneLock());
-        liveDigest = StateDigest(run.Registry(), app.m_world->m_logicTicks);
+        liveDigest = StateDigest(run.Registry(), app.World()->m_logicTicks);
     }
     CReplay replay;
     std::string problem;

@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     std::string notice;
     UseSettingsPlace(PrepareSettingsPlace(EnterContent(std::filesystem::current_path(error), argv[0]), nullptr, nullptr, &notice));
     auto app = std::make_unique<CMainWindow>();
-    app->m_commandLine.m_seed = seed;
+    CCommandLine options;
+    options.m_seed = seed;
+    app->SetCommandLine(options);
     if (!app->Initialize()) {
         std::fprintf(stderr, "soak: cannot create the main window\n");
         return 3;

@@ -132,3 +132,20 @@ TEST_F(CGpuTest, WarmUpPresentsNothingAndTheNextFramesAreAsWithout) {
     ASSERT_TRUE(r.ReadPresented(image));
     for (auto [x, y] : {std::pair{0, 0}, {960, 540}, {1919, 1079}}) EXPECT_EQ(image.Pixel(x, y), 0xFFCCCCCCu) << x << "," << y;
 }
+
+// The view laid out anew while the warm-up frame still runs (a window
+// maximised right after start): the targets are made for the new size and
+// the next frames submit cleanly (the fixture checks the validation layer).
+TEST_F(CGpuTest, NewSizesWhileTheWarmUpRunsLeaveTheNextFramesClean) {
+    CRenderer& r = StartRenderer();
+    ASSERT_TRUE(r.HasDevice());
+    r.WarmUp();
+    ASSERT_TRUE(r.SetRenderSizes(FullRenderSizes(960, 540)));
+    CCamera cam = MakeCamera();
+    RenderEmptyFrame(r, cam);
+    RenderEmptyFrame(r, cam);
+    platform::gdi::CBitmap image;
+    ASSERT_TRUE(r.ReadPresented(image));
+    EXPECT_EQ(image.Width(), 960);
+    EXPECT_EQ(image.Pixel(480, 270), 0xFFCCCCCCu);
+}
