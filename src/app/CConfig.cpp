@@ -7,6 +7,8 @@
 #include "platform/base/fs.h"
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +80,12 @@ std::string EncodeStringValue(const CText& text, size_t budget) {
     return encoded;
 }
 
+// A number that is no finite float (inf, nan, 1e39) leaves the key as it
+// was: converted, it would be undefined, and saved it would not read back.
+void SetFloat(float* field, double value) {
+    if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max()) *field = static_cast<float>(value);
+}
+
 }  // namespace
 
 CConfig::CConfig() {
@@ -118,7 +126,7 @@ bool CConfig::Load(const std::filesystem::path& path) {
             switch (entry.m_kind) {
             case CConfigKey::Kind::String: entry.m_text->Assign(platform::encoding::DecodeCp932(text)); break;
             case CConfigKey::Kind::Integer: *entry.m_integer = numbers::ParseInt(text); break;
-            case CConfigKey::Kind::Float: *entry.m_float = static_cast<float>(numbers::ParseFloat(text)); break;
+            case CConfigKey::Kind::Float: SetFloat(entry.m_float, numbers::ParseFloat(text)); break;
             }
         }
     }

@@ -11,7 +11,9 @@
 // value is the next token split at space, "=" and line feed (a tab is not a
 // separator). Keys match exactly and case-sensitively, the last occurrence
 // wins, unknown keys are dropped on the next save. String values are CP932 in
-// the file. Numbers are read and written in the C locale.
+// the file. Numbers are read and written in the C locale; integers beyond
+// the 32-bit range are clamped to it, and a float key whose value is no
+// finite float (inf, nan, 1e39) keeps the value it had.
 //
 // Main thread only.
 #pragma once

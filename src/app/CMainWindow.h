@@ -58,6 +58,10 @@ public:
     // message loop with exit code 1: the close button's action, also taken
     // when the system asks the window to close.
     void SaveSettingsAndQuit();
+    // The display is gone: stops the frame tick, finishes the recording and
+    // saves the settings as the close does, without touching any window
+    // (the entry point then ends the program at once).
+    void KeepStateWithoutDisplay();
 
     // The current size: the screen's while maximised, else the restored size.
     std::int32_t CurrentWidth() const { return m_isMaximized ? m_geometry.m_screenWidth : m_geometry.m_windowWidth; }

@@ -76,6 +76,10 @@ bool CheckCombination(const CCommandLine& options, std::string* problem) {
     else if (replaying && options.m_seed) *problem = "--seed cannot be used with --replay: the replay file holds its seed";
     else if (options.m_headless && !replaying) *problem = "--headless plays a replay: give --replay FILE too";
     else if (options.m_headless && options.m_watch) *problem = "--watch needs the window; it cannot be used with --headless";
+    // A recording holds keys, not the model files a reload brings in: a run
+    // with reloads would not replay the same.
+    else if (options.m_watch && (replaying || !options.m_recordFile.empty()))
+        *problem = "--watch cannot be used with --record or --replay: reloaded models are not recorded";
     else return true;
     return false;
 }

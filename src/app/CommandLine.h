@@ -1,6 +1,6 @@
 // The game's command line: what `quellaret --help` lists.
 //
-//   quellaret [--seed N] [--record FILE | --replay FILE [--headless]] [--watch] [--stats] [--colliders]
+//   quellaret [--seed N] [--record FILE | --replay FILE [--headless] | --watch] [--stats] [--colliders]
 //   quellaret --help | --version
 //
 // With no options the game runs exactly as it always has. ParseCommandLine
@@ -22,9 +22,10 @@
 
 // Exit statuses of the program. A normal close returns 1, as the game always has.
 constexpr int EXIT_SHOWN_AND_DONE = 0;      // --help, --version, a finished headless replay
-constexpr int EXIT_CLOSED = 1;              // the window was closed
+constexpr int EXIT_CLOSED = 1;              // the window was closed (also by a signal), or a headless replay stopped
 constexpr int EXIT_WRONG_COMMAND_LINE = 2;  // the line could not be understood
 constexpr int EXIT_CANNOT_START = 3;        // no display, or a replay or record file that cannot be used
+constexpr int EXIT_DISPLAY_LOST = 3;        // the display went away while the game ran
 
 struct CCommandLine {
     bool m_help = false;

@@ -26,6 +26,9 @@ template <class T> bool ParseWhole(std::string_view text, T* value) {
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+constexpr const char* BEYOND_LIMIT = "the tick is past 100000000 (about 34 days of play), the longest run a replay may hold";
+static_assert(MAX_REPLAY_TICK == 100'000'000, "BEYOND_LIMIT names the limit");
+
 // Reads the lines after the header; false with the reason for line `number`.
 class CReplayParser {
 public:
@@ -62,6 +65,7 @@ private:
         std::uint64_t tick = 0;
         if (words.size() != 2 || !ParseWhole(words[1], &tick)) return Fail("expected 'END <tick>'", reason);
         if (tick < m_lastTick) return Fail("END comes before the last event's tick", reason);
+        if (tick > MAX_REPLAY_TICK) return Fail(BEYOND_LIMIT, reason);
         m_replay->m_endTick = tick;
         m_replay->m_hasEnd = true;
         return true;
@@ -72,6 +76,7 @@ private:
                       ParseWhole(words[2], &event.m_key) && event.m_key >= 1 && event.m_key <= 255;
         if (!formed) return Fail("expected '<tick> DOWN|UP <key code 1-255>', 'SEED <n>' or 'END <tick>'", reason);
         if (event.m_tick < m_lastTick) return Fail("the ticks go back: events must be in the order they happened", reason);
+        if (event.m_tick > MAX_REPLAY_TICK) return Fail(BEYOND_LIMIT, reason);
         event.m_pressed = words[1] == "DOWN";
         m_lastTick = event.m_tick;
         m_replay->m_events.push_back(event);

@@ -13,7 +13,10 @@
 // Ticks count the logic ticks run before the event takes effect: an event of
 // tick 12 reaches the scene objects after 12 ticks and before the 13th, so a
 // key that arrived while the 13th was running is stamped 13. Events are in
-// the order they happened, ticks never going back. Lines starting with '#'
+// the order they happened, ticks never going back. No tick, END's included,
+// may pass MAX_REPLAY_TICK: 100,000,000 ticks at 33.3 ticks a second are
+// about 34 days of play, more than any real run, and still few enough that
+// a headless replay of the longest file ends in hours, not years. Lines starting with '#'
 // and empty lines are comments. A recording that stopped without its END
 // line (the game was killed) still replays, up to its last event.
 //
@@ -43,6 +46,7 @@ struct CReplay {
 };
 
 constexpr const char* REPLAY_HEADER = "QUELLARET-REPLAY 1";
+constexpr std::uint64_t MAX_REPLAY_TICK = 100'000'000;
 
 // False with a one-line message in *problem for a file that cannot be read
 // or is not a replay as above.

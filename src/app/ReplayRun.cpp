@@ -56,7 +56,7 @@ std::string StateDigest(const CModelRegistry& registry, std::uint64_t ticksRun) 
     return digest + hash;
 }
 
-bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* problem) {
+bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* problem, const ReplayProgress& progress) {
     CModelRegistry registry(nullptr);
     CGameWorld world(replay.m_seed);
     world.ConnectTo(registry);
@@ -66,7 +66,11 @@ bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* 
         return false;
     }
     CReplayPlayer player(replay);
+    // A tick takes microseconds: asking every 256 ticks costs nothing and
+    // still answers a stop at once.
+    constexpr std::uint64_t PROGRESS_EVERY = 256;
     for (; !player.IsOver(world.m_logicTicks); ++world.m_logicTicks) {
+        if (progress && world.m_logicTicks % PROGRESS_EVERY == 0 && !progress(world.m_logicTicks, replay.m_endTick)) break;
         player.ApplyEvents(registry, world.m_logicTicks);
         RunLogicTick(registry);
     }

@@ -10,6 +10,8 @@
 //
 // RunHeadlessReplay builds the scene from ./model/ with no window, no GPU
 // device and no sound, and runs the replay's ticks as fast as the CPU allows.
+// Its caller may watch and stop it: the progress function is asked now and
+// then (a few hundred times a second at most) with the ticks run so far.
 //
 // Threads: ApplyEvents and StateDigest under the view's scene lock (or on the
 // only thread of a headless run).
@@ -18,6 +20,7 @@
 #include "app/ReplayFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CModelRegistry;
@@ -45,5 +48,10 @@ private:
 
 std::string StateDigest(const CModelRegistry& registry, std::uint64_t ticksRun);
 
-// False with a message when the scene cannot be built.
-bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* problem);
+// Given the ticks run and the replay's end; false stops the run there.
+using ReplayProgress = std::function<bool(std::uint64_t ticksRun, std::uint64_t endTick)>;
+
+// False with a message when the scene cannot be built. A run that progress
+// stopped still returns true, with the digest of the tick it stopped at.
+bool RunHeadlessReplay(const CReplay& replay, std::string* digest, std::string* problem,
+                       const ReplayProgress& progress = {});

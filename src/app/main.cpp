@@ -13,13 +13,19 @@
 #include "game/CGameWorld.h"
 
 #include "platform/base/program_path.h"
+#include "platform/base/quit_signals.h"
 #include "platform/window/window.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,12 +39,35 @@ void ReportNoDisplay() {
         std::fprintf(stderr, "quellaret: no display: set DISPLAY, or use scripts/run, which starts a virtual one\n");
 }
 
-// --replay FILE --headless: the digest on standard output.
+// --replay FILE --headless: the digest on standard output. A run longer than
+// a second says how far it got on standard error once a second; Ctrl+C (or
+// SIGTERM, SIGHUP) stops it with one line and no digest, which would be
+// mistaken for the end's.
 int RunHeadless(const CReplay& replay) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextReport = Clock::now() + std::chrono::seconds(1);
+    std::optional<std::uint64_t> stoppedAt;
+    auto progress = [&](std::uint64_t ticksRun, std::uint64_t endTick) {
+        if (platform::quit_signals::QuitSignalPending()) {
+            stoppedAt = ticksRun;
+            return false;
+        }
+        if (Clock::now() >= nextReport) {
+            std::fprintf(stderr, "quellaret: replay at tick %llu of %llu (%llu%%)\n", static_cast<unsigned long long>(ticksRun),
+                         static_cast<unsigned long long>(endTick), static_cast<unsigned long long>(ticksRun * 100 / endTick));
+            nextReport = Clock::now() + std::chrono::seconds(1);
+        }
+        return true;
+    };
     std::string digest, problem;
-    if (!RunHeadlessReplay(replay, &digest, &problem)) {
+    if (!RunHeadlessReplay(replay, &digest, &problem, progress)) {
         std::fprintf(stderr, "quellaret: %s\n", problem.c_str());
         return EXIT_CANNOT_START;
+    }
+    if (stoppedAt) {
+        std::fprintf(stderr, "quellaret: replay stopped at tick %llu of %llu\n", static_cast<unsigned long long>(*stoppedAt),
+                     static_cast<unsigned long long>(replay.m_endTick));
+        return EXIT_CLOSED;
     }
     std::fputs(digest.c_str(), stdout);
     return EXIT_SHOWN_AND_DONE;
@@ -59,7 +88,30 @@ void ChooseSettings(const CContentPlace& content) {
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 }
 
+// The display went away under the game: what a close keeps is kept, one
+// line says why the game ends, and the process ends here. Returning would run
+// the destructors, which close windows through the dead connection, and
+// other threads are still running; _exit ends them all at once.
+[[noreturn]] void EndWithoutDisplay(CMainWindow& app) {
+    app.KeepStateWithoutDisplay();
+    std::fprintf(stderr, "quellaret: display connection lost\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(EXIT_DISPLAY_LOST);
+}
+
+// The display went away in the middle of a window procedure (while the
+// window is made, shown or closed): nothing of the game can be trusted to be
+// whole there, so the settings stay as they were; the recording lacks only
+// its END line (it replays as a cut-short one).
+[[noreturn]] void EndAtOnceWithoutDisplay() {
+    static const char line[] = "quellaret: display connection lost\n";
+    (void)!write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(EXIT_DISPLAY_LOST);
+}
+
 int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
+    platform::window::SetDisplayLostExit(&EndAtOnceWithoutDisplay);
     platform::window::CSession session;
     if (!session.IsOpen()) {
         ReportNoDisplay();
@@ -88,6 +140,8 @@ int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
         return EXIT_CANNOT_START;
     }
     platform::window::RunMessageLoop();
+    // Also when the loss came during the close itself.
+    if (platform::window::DisplayLost()) EndWithoutDisplay(*app);
     return EXIT_CLOSED;
 }
 
@@ -108,6 +162,8 @@ int main(int argc, char** argv) {
         std::fputs(VersionText(), stdout);
         return EXIT_SHOWN_AND_DONE;
     }
+    // Ctrl+C, SIGTERM and SIGHUP end the game as its close button does.
+    platform::quit_signals::CatchQuitSignals();
     std::unique_ptr<CReplayPlayer> replay;
     if (!options.m_replayFile.empty()) {
         CReplay recorded;

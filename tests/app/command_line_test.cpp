@@ -25,12 +25,14 @@ bool Parse(std::vector<const char*> arguments, CCommandLine* options, std::strin
 TEST(CCommandLineParse, EveryOptionLandsInItsField) {
     CCommandLine options;
     std::string problem;
-    ASSERT_TRUE(Parse({"--seed", "4294967295", "--record=run.txt", "--watch", "--stats"}, &options, &problem))
+    ASSERT_TRUE(Parse({"--seed", "4294967295", "--record=run.txt", "--stats"}, &options, &problem))
         << problem;
     EXPECT_EQ(options.m_seed, 4294967295u);
     EXPECT_EQ(options.m_recordFile, "run.txt");
-    EXPECT_TRUE(options.m_watch);
     EXPECT_TRUE(options.m_stats);
+    CCommandLine watching;
+    ASSERT_TRUE(Parse({"--watch", "--colliders"}, &watching, &problem)) << problem;
+    EXPECT_TRUE(watching.m_watch);
     EXPECT_FALSE(options.m_headless);
     EXPECT_FALSE(options.m_help || options.m_version);
 
@@ -82,6 +84,8 @@ TEST(CCommandLineParse, MalformedLinesAreRefusedWithTheirReason) {
         {{"--replay", "b", "--seed", "4"}, "holds its seed"},
         {{"--headless"}, "give --replay FILE too"},
         {{"--replay", "b", "--headless", "--watch"}, "--watch needs the window"},
+        {{"--watch", "--record", "a"}, "--watch cannot be used with --record or --replay"},
+        {{"--replay=b", "--watch"}, "--watch cannot be used with --record or --replay"},
     };
     for (const CRefusedLine& line : cases) {
         CCommandLine options;
@@ -113,6 +117,7 @@ TEST(CCommandLineProgram, AnswersAtOnceWithTheRightStatusAndOneLineForAnError) {
         {"version", {"--version"}, {}, 0, "quellaret 1.03", ""},
         {"unknown option", {"--fullscreen"}, {}, 2, "", "quellaret: unknown option --fullscreen"},
         {"bad seed", {"--seed", "many"}, {}, 2, "", "--seed takes a whole number"},
+        {"watch while recording", {"--record", "run.qrr", "--watch"}, {}, 2, "", "reloaded models are not recorded"},
         {"no display", {}, NO_DISPLAY, 3, "", "no display: set DISPLAY, or use scripts/run"},
         {"unreachable display", {}, {{"DISPLAY=:97"}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}}, 3, "",
          "cannot open the display ':97'"},

@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"PieceBoundary", SPLIT_LINE, 255, 33, 70, 10.0f, u"mabu1.43a.dae"},
         LoadCase{"BinaryJunk", BINARY_JUNK, 255, 140, 70, 10.0f, u"mabu1.43a.dae"},
         LoadCase{"Cp932Text", "ModelPath = \x83\x81\x83\x43.dae\n", 255, 140, 70, 10.0f, u"メイ.dae"},
-        LoadCase{"HugeIntegerSaturates", "BKColorR = 99999999999\n", 255, 2147483647, 70, 10.0f, u"mabu1.43a.dae"}),
+        LoadCase{"HugeIntegerSaturates", "BKColorR = 99999999999\n", 255, 2147483647, 70, 10.0f, u"mabu1.43a.dae"},
+        LoadCase{"FloatBeyondFloatKeepsItsValue", "LightPosX = 1e39\n", 255, 140, 70, 10.0f, u"mabu1.43a.dae"},
+        LoadCase{"InfinityKeepsItsValue", "LightPosX = -inf\n", 255, 140, 70, 10.0f, u"mabu1.43a.dae"},
+        LoadCase{"NanKeepsItsValue", "LightPosX = nan\n", 255, 140, 70, 10.0f, u"mabu1.43a.dae"},
+        LoadCase{"LargestFloatIsTaken", "LightPosX = 3.4e38\n", 255, 140, 70, 3.4e38f, u"mabu1.43a.dae"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigFile, SaveIsCanonicalAfterAMessyLoad) {

@@ -53,6 +53,7 @@ protected:
         if (enemy) enemy->m_isActive = 0;
         platform::gdi::CRect view = window::GetWindowRect(m_app->View()->Handle());
         ASSERT_TRUE(input::PushMouseMove(m_app->Handle(), window::CPoint{view.m_x + 10, view.m_y + 10}));
+        ASSERT_TRUE(input::PushFocusChange(m_app->Handle(), true));  // as the window system gives it
         window::PumpMessages();
         const float* start = m_player->Position();
         std::copy(start, start + 3, m_start);
@@ -173,4 +174,29 @@ TEST_F(GamepadPlay, PadAndKeyboardMix) {
     ExpectSameState(mixed, rightOnly, "pad up then right arrow: the last key pressed sets the heading");
 }
 
+// The release of any key ends a walk, also of a key without a code of its
+// own (a media key): the player walked, is let go, and stands still after.
+TEST_F(GamepadPlay, TheReleaseOfAnyKeyEndsAWalk) {
+    ASSERT_TRUE(input::PushKey(m_app->Handle(), KEY_UP, true));
+    PumpFor(std::chrono::milliseconds(50));
+    float stopped[3];
+    {
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->View()->Registry());
+        ASSERT_EQ(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
+    }
+    ASSERT_TRUE(input::PushUncodedKey(m_app->Handle(), false));
+    PumpFor(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> lock(m_app->View()->SceneLock());
+        RunLogicTick(*m_app->View()->Registry());
+        std::copy(m_player->Position(), m_player->Position() + 3, stopped);
+        for (int i = 0; i < 12; ++i) RunLogicTick(*m_app->View()->Registry());
+        EXPECT_NE(std::u16string(m_player->m_currentAnimation.View()), u"WALK");
+        EXPECT_FLOAT_EQ(m_player->Position()[0], stopped[0]);
+        EXPECT_FLOAT_EQ(m_player->Position()[1], stopped[1]);
+    }
+}
+
 }  // namespace
+

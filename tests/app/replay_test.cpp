@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <random>
 
 namespace window = platform::window;
@@ -46,6 +47,9 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithTheLineAndTheReason) {
         {"ticks go back", "QUELLARET-REPLAY 1\nSEED 1\n9 DOWN 38\n8 UP 38\n", "line 4: the ticks go back"},
         {"end too early", "QUELLARET-REPLAY 1\nSEED 1\n9 DOWN 38\nEND 5\n", "line 4: END comes before"},
         {"after end", "QUELLARET-REPLAY 1\nSEED 1\nEND 5\n6 DOWN 38\n", "line 4: nothing may follow the END"},
+        {"tick past the limit", "QUELLARET-REPLAY 1\nSEED 1\n100000001 DOWN 38\n", "line 3: the tick is past 100000000"},
+        {"end past the limit", "QUELLARET-REPLAY 1\nSEED 1\n# hostile\nEND 1000000000000000\n", "line 4: the tick is past 100000000"},
+        {"end past 64 bits", "QUELLARET-REPLAY 1\nSEED 1\nEND 18446744073709551616\n", "line 3: expected 'END <tick>'"},
     };
     for (const CDamagedFile& c : cases) {
         std::filesystem::path path = dir.Write("bad.qrr", c.m_bytes);
@@ -59,6 +63,10 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithTheLineAndTheReason) {
     std::string problem;
     EXPECT_FALSE(ReadReplayFile((dir / "missing.qrr").string(), &replay, &problem));
     EXPECT_NE(problem.find("cannot be opened"), std::string::npos);
+    // The limit itself is a tick like any other.
+    std::filesystem::path longest = dir.Write("longest.qrr", "QUELLARET-REPLAY 1\nSEED 1\n100000000 DOWN 38\nEND 100000000\n");
+    ASSERT_TRUE(ReadReplayFile(longest.string(), &replay, &problem)) << problem;
+    EXPECT_EQ(replay.m_endTick, MAX_REPLAY_TICK);
 }
 
 TEST(ReplayFile, WhatIsWrittenReadsBackAndACutShortRecordingPlaysToItsLastKey) {
@@ -96,6 +104,48 @@ TEST(ReplayFile, TheProgramEndsADamagedReplayWithOneLine) {
     EXPECT_EQ(run.m_status, 3);
     EXPECT_EQ(run.m_err, "quellaret: bad.qrr line 4: expected '<tick> DOWN|UP <key code 1-255>', 'SEED <n>' or 'END <tick>'\n");
     EXPECT_EQ(run.m_out, "");
+}
+
+// The file of a stranger that claims a run of years: refused at once, before
+// any tick is run, in the window as headless.
+TEST(ReplayFile, TheProgramRefusesARunPastTheLimitAtOnce) {
+    CTempDir dir;
+    dir.Write("years.qrr", "QUELLARET-REPLAY 1\nSEED 1\n0 DOWN 38\nEND 1000000000000000\n");
+    for (bool headless : {true, false}) {
+        std::vector<std::string> arguments{"--replay", "years.qrr"};
+        if (headless) arguments.push_back("--headless");
+        CProgramRun run = RunProgram(std::string(QR_RUN_DIR) + "/quellaret", dir.Path(), arguments, {}, std::chrono::seconds(30));
+        EXPECT_FALSE(run.m_crashed || run.m_timedOut);
+        EXPECT_EQ(run.m_status, 3);
+        EXPECT_EQ(run.m_err, "quellaret: years.qrr line 4: the tick is past 100000000 (about 34 days of play), the longest run a "
+                             "replay may hold\n");
+        std::printf("[ info ] %s: refused after %lld ms\n", headless ? "headless" : "window",
+                    static_cast<long long>(run.m_elapsed.count()));
+    }
+}
+
+// A headless replay that runs for long says how far it got once a second;
+// a signal (SIGTERM here, Ctrl+C alike) stops it with one line and no digest.
+TEST(ReplayFile, ALongHeadlessReplayShowsItsProgressAndStopsOnASignal) {
+    if (!std::filesystem::exists(std::filesystem::path(QR_RUN_DIR) / "model" / "mabu.mdl")) GTEST_SKIP() << "no content";
+    CTempDir dir;
+    dir.Write("long.qrr", "QUELLARET-REPLAY 1\nSEED 1\n0 DOWN 38\nEND 100000000\n");
+    CProgramRun run = RunProgram(std::string(QR_RUN_DIR) + "/quellaret", dir.Path(), {"--replay", "long.qrr", "--headless"},
+                                 {{"QR_GPU_DEVICE=none"}, {}}, std::chrono::seconds(60), std::chrono::milliseconds(3500));
+    EXPECT_FALSE(run.m_crashed || run.m_timedOut);
+    EXPECT_EQ(run.m_status, 1);
+    EXPECT_EQ(run.m_out, "");
+    std::istringstream lines(run.m_err);
+    std::string line;
+    int progress = 0, stopped = 0;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("quellaret: replay at tick ") && line.find(" of 100000000 (") != std::string::npos) ++progress;
+        else if (line.starts_with("quellaret: replay stopped at tick ") && line.ends_with(" of 100000000")) ++stopped;
+        else ADD_FAILURE() << "unexpected line: " << line;
+    }
+    EXPECT_GE(progress, 1) << run.m_err;  // it ran for 3.5 s (the scene's start included)
+    EXPECT_LE(progress, 4) << run.m_err;
+    EXPECT_EQ(stopped, 1) << run.m_err;
 }
 
 class ReplayPlay : public ::testing::Test {

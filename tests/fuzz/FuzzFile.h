@@ -25,6 +25,7 @@ public:
     CFuzzFile& operator=(const CFuzzFile&) = delete;
 
     std::u16string Path() const { return std::u16string(m_path.begin(), m_path.end()); }
+    const std::string& NarrowPath() const { return m_path; }
 
 private:
     std::string m_path;

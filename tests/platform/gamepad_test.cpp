@@ -111,6 +111,8 @@ protected:
         window::ShowWindow(m_top, window::ShowCommand::Show);
         window::ShowWindow(m_view, window::ShowCommand::Show);
         window::SetFocus(m_view);
+        // The window system gives the window the focus (the dummy driver does not).
+        ASSERT_TRUE(input::PushFocusChange(m_top, true));
         window::PumpMessages();
     }
     void TearDown() override {
@@ -170,6 +172,34 @@ TEST_F(VirtualPad, AHeldDirectionRepeatsLikeAHeldKey) {
     PumpUntilKeys(before + 1);
     ASSERT_EQ(g_keys.size(), before + 1);
     EXPECT_EQ(g_keys.back(), (CKey{DOWN, false}));
+}
+
+// The pad steers only the window that has the focus: a switch to another
+// program lets go of what it holds (a walk ends), and it types nowhere until
+// the focus comes back.
+TEST_F(VirtualPad, ThePadFollowsTheFocus) {
+    m_pad = input::AttachVirtualPad();
+    ASSERT_NE(m_pad, input::NO_PAD);
+    window::PumpMessages();
+    ASSERT_TRUE(input::SetPadButton(m_pad, input::PadButton::DpadUp, true));
+    PumpUntilKeys(1);
+    ASSERT_EQ(g_keys, (std::vector<CKey>{{UP, true}}));
+
+    g_keys.clear();
+    ASSERT_TRUE(input::PushFocusChange(m_top, false));
+    PumpUntilKeys(1);
+    EXPECT_EQ(g_keys, (std::vector<CKey>{{UP, false}}));
+    // Held on, pressed anew, released: nothing reaches the window, not even a repeat.
+    g_keys.clear();
+    ASSERT_TRUE(input::SetPadButton(m_pad, input::PadButton::South, true));
+    ASSERT_TRUE(input::SetPadButton(m_pad, input::PadButton::South, false));
+    PumpUntilKeys(1);  // waits the two seconds: nothing comes
+    EXPECT_TRUE(g_keys.empty());
+
+    ASSERT_TRUE(input::PushFocusChange(m_top, true));
+    ASSERT_TRUE(input::SetPadButton(m_pad, input::PadButton::South, true));
+    PumpUntilKeys(1);
+    EXPECT_EQ(g_keys, (std::vector<CKey>{{SPACE, true}}));
 }
 
 }  // namespace

@@ -164,6 +164,20 @@ TEST_F(WindowLayer, KeysReachTheFocusWindowAsVirtualKeyCodes) {
     EXPECT_EQ(Received(MessageKind::KeyDown)[0].m_window, m_lower);
 }
 
+// A key without a code of its own: its press says nothing, its release is
+// reported (as KEY_OTHER), so that any release ends what a held key started.
+TEST_F(WindowLayer, TheReleaseOfAKeyWithoutACodeIsReported) {
+    ASSERT_TRUE(input::PushKey(m_top, window::KEY_UP, true));
+    ASSERT_TRUE(input::PushUncodedKey(m_top, true));
+    ASSERT_TRUE(input::PushUncodedKey(m_top, false));
+    Pump();
+    std::vector<CReceived> downs = Received(MessageKind::KeyDown), ups = Received(MessageKind::KeyUp);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].m_message.m_key, window::KEY_UP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].m_message.m_key, window::KEY_OTHER);
+}
+
 TEST_F(WindowLayer, TheSystemsCloseRequestsBecomeCloseMessagesOfTheTopLevelWindow) {
     window::SetFocus(m_lower);
     ASSERT_TRUE(input::PushKey(m_top, window::KEY_F4, true, false, true));  // Alt+F4

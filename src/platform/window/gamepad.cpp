@@ -151,6 +151,13 @@ void SendGamepadRepeats() {
     }
 }
 
+void ReleaseGamepadKeys() {
+    for (auto& [id, pad] : Pads()) {
+        pad.m_keys.ReleaseAll([](std::uint32_t key) { SendDeviceKey(key, false); });
+        pad.m_repeatKey = 0;
+    }
+}
+
 void CloseGamepads() { Pads().clear(); }
 
 }  // namespace platform::window::detail

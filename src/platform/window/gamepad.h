@@ -63,6 +63,8 @@ bool HandleGamepadEvent(const SDL_Event& event);
 std::optional<std::uint32_t> GamepadRepeatWait();
 // Sends the repeats that are due.
 void SendGamepadRepeats();
+// Lets go of every key the controllers hold (the window lost the focus).
+void ReleaseGamepadKeys();
 // Closes every controller (the session ends).
 void CloseGamepads();
 

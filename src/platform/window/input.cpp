@@ -72,6 +72,18 @@ bool PushKey(Handle topLevel, std::uint32_t virtualKey, bool pressed, bool repea
     return Push(event);
 }
 
+bool PushUncodedKey(Handle topLevel, bool pressed) {
+    std::uint32_t id = SdlWindowId(topLevel);
+    if (id == 0) return false;
+    SDL_Event event{};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = id;
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = SDLK_AUDIOPLAY;
+    event.key.keysym.scancode = SDL_SCANCODE_AUDIOPLAY;
+    return Push(event);
+}
+
 bool PushCloseRequest(Handle topLevel) {
     std::uint32_t id = SdlWindowId(topLevel);
     if (id == 0) return false;
@@ -79,6 +91,16 @@ bool PushCloseRequest(Handle topLevel) {
     event.type = SDL_WINDOWEVENT;
     event.window.windowID = id;
     event.window.event = SDL_WINDOWEVENT_CLOSE;
+    return Push(event);
+}
+
+bool PushFocusChange(Handle topLevel, bool gained) {
+    std::uint32_t id = SdlWindowId(topLevel);
+    if (id == 0) return false;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = id;
+    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
     return Push(event);
 }
 

@@ -19,8 +19,13 @@ bool PushMouseMove(Handle topLevel, CPoint point);
 bool PushMouseWheel(Handle topLevel, std::int32_t notches);
 // virtualKey as key messages carry it; repeat marks a key held down.
 bool PushKey(Handle topLevel, std::uint32_t virtualKey, bool pressed, bool repeat = false, bool alt = false);
+// A key that has no virtual-key code (a media key).
+bool PushUncodedKey(Handle topLevel, bool pressed);
 // The window manager's close button or the close shortcut's request.
 bool PushCloseRequest(Handle topLevel);
+// The window system gives the window the keyboard focus, or takes it away
+// (another program's window gets it).
+bool PushFocusChange(Handle topLevel, bool gained);
 // The system's request to end the program (a signal, the session ending).
 bool PushQuitRequest();
 

@@ -1,5 +1,6 @@
 // platform::window's message loop: SDL events become messages to window
 // procedures, invalid windows are painted, changed windows composed.
+#include "platform/base/quit_signals.h"
 #include "platform/window/gamepad.h"
 #include "platform/window/keys.h"
 #include "platform/window/window.h"
@@ -112,7 +113,8 @@ void HandleKey(const SDL_KeyboardEvent& event) {
         return;
     }
     std::uint32_t virtualKey = VirtualKeyFromSdl(event.keysym.sym);
-    if (virtualKey == 0) return;
+    if (virtualKey == 0 && pressed) return;
+    if (virtualKey == 0) virtualKey = KEY_OTHER;
     CMessage message;
     message.m_kind = pressed ? MessageKind::KeyDown : MessageKind::KeyUp;
     message.m_key = virtualKey;
@@ -122,14 +124,12 @@ void HandleKey(const SDL_KeyboardEvent& event) {
 }  // namespace
 
 // A device without a window of its own (a game controller) types into the
-// top-level window that has the system's keyboard focus, else the first one
-// shown, and there into the window with the keyboard focus, as the keyboard does.
+// top-level window that has the system's keyboard focus, and there into the
+// window with the keyboard focus, as the keyboard does. While another
+// program has the focus it types nowhere (the focus loss let go of its keys).
 void SendDeviceKey(std::uint32_t virtualKey, bool pressed) {
-    CWindowRecord* top = nullptr;
-    if (SDL_Window* focused = SDL_GetKeyboardFocus()) top = FindBySdlId(SDL_GetWindowID(focused));
-    for (auto it = State().m_windows.begin(); !top && it != State().m_windows.end(); ++it)
-        if (it->second->m_top && it->second->m_visible) top = it->second.get();
-    if (!top) return;
+    CWindowRecord* top = Find(State().m_systemFocus);
+    if (!top || !top->m_top) return;
     CMessage message;
     message.m_kind = pressed ? MessageKind::KeyDown : MessageKind::KeyUp;
     message.m_key = virtualKey;
@@ -188,7 +188,15 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED: HandleShowStateChange(*top, event.event); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        State().m_systemFocus = top->m_handle;
         if (TopLevelOf(State().m_focus) != top) State().m_focus = top->m_handle;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // A pad held while the player switched away would walk on for ever.
+        if (State().m_systemFocus == top->m_handle) {
+            ReleaseGamepadKeys();
+            State().m_systemFocus = NO_WINDOW;
+        }
         break;
     default: break;
     }
@@ -230,6 +238,7 @@ void PaintAndCompose() {
     for (Handle handle : tops) {
         CWindowRecord* top = Find(handle);
         if (!top || !top->m_visible || !top->m_top->m_needsComposition) continue;
+        CUnwindOnDisplayLoss unwind;  // SDL alone runs in here
         UpdateShape(*top);
         Compose(*top);
     }
@@ -247,10 +256,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP: HandleKey(event.key); break;
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_QUIT: HandleQuitRequest(); break;
-    default:
-        if (event.type == State().m_wakeEvent) DispatchPostedMessages();
-        else HandleGamepadEvent(event);
-        break;
+    default: HandleGamepadEvent(event); break;
     }
 }
 
@@ -258,13 +264,38 @@ void HandleEvent(const SDL_Event& event) {
 
 using namespace detail;
 
-std::optional<std::int32_t> PumpMessages() {
+namespace {
+
+// Whether the loop stops here: a quit was posted or the display is gone
+// (then no further call may reach the window system).
+bool Stopping() { return State().m_quitPosted || DisplayLost(); }
+
+// The next event, if any; the window procedures run outside the call.
+bool PollEvent(SDL_Event* event) {
+    CUnwindOnDisplayLoss unwind;
+    return SDL_PollEvent(event) != 0;
+}
+
+void PumpOnce() {
+    // Taken first: whatever is posted from here on wakes the next wait.
+    TakeWakeups();
+    if (!Stopping() && quit_signals::TakeQuitSignal()) HandleQuitRequest();
     SDL_Event event;
-    while (!State().m_quitPosted && SDL_PollEvent(&event)) HandleEvent(event);
-    if (!State().m_quitPosted) SendGamepadRepeats();
-    // Also those whose wake-up was lost to a full event queue.
-    if (!State().m_quitPosted) DispatchPostedMessages();
-    if (!State().m_quitPosted) PaintAndCompose();
+    while (!Stopping() && PollEvent(&event)) HandleEvent(event);
+    if (!Stopping()) SendGamepadRepeats();
+    if (!Stopping()) DispatchPostedMessages();
+    if (!Stopping()) PaintAndCompose();
+}
+
+}  // namespace
+
+std::optional<std::int32_t> PumpMessages() {
+    try {
+        PumpOnce();
+    } catch (const CDisplayLostUnwind&) {
+        // DisplayLost() holds; nothing more goes to the window system.
+    }
+    if (DisplayLost()) return DISPLAY_LOST;
     if (!State().m_quitPosted) return std::nullopt;
     State().m_quitPosted = false;
     return State().m_exitCode;
@@ -273,14 +304,10 @@ std::optional<std::int32_t> PumpMessages() {
 std::int32_t RunMessageLoop() {
     for (;;) {
         if (std::optional<std::int32_t> exitCode = PumpMessages()) return *exitCode;
-        SDL_Event event;
         // A held pad button repeats without any event; the wait ends in time for it.
-        if (std::optional<std::uint32_t> repeat = GamepadRepeatWait()) {
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(*repeat))) HandleEvent(event);
-        } else if (SDL_WaitEvent(&event)) {
-            HandleEvent(event);
-        } else {
-            SDL_Delay(10);  // the event system failed; do not spin
+        try {
+            WaitForEvents(GamepadRepeatWait());
+        } catch (const CDisplayLostUnwind&) {
         }
     }
 }

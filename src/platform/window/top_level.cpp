@@ -150,7 +150,6 @@ CSession::CSession() {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     State() = CState();
-    State().m_wakeEvent = SDL_RegisterEvents(1);
     const char* driver = SDL_GetCurrentVideoDriver();
     State().m_hasGlobalPointer = driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "windows");
 }
@@ -161,6 +160,7 @@ CSession::~CSession() {
     Mailbox().Clear();
     State() = CState();
     CloseGamepads();
+    ForgetDisplay();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -180,6 +180,7 @@ Handle CreateTopLevel(const CTopLevelDesc& desc) {
     if (!top->m_sdlWindow)
         top->m_sdlWindow.reset(SDL_CreateWindow(title.c_str(), rect.m_x, rect.m_y, rect.m_width, rect.m_height, flags));
     if (!top->m_sdlWindow) return NO_WINDOW;
+    WatchDisplay(top->m_sdlWindow.get());
     top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, 0));
     if (!top->m_renderer) top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
     if (desc.m_colorKey && SDL_IsShapedWindow(top->m_sdlWindow.get())) top->m_colorKey = desc.m_colorKey;

@@ -154,6 +154,7 @@ void detail::DestroyRecord(Handle window) {
     CState& state = State();
     if (state.m_capture == window) ReleaseCapture();
     if (state.m_focus == window) state.m_focus = NO_WINDOW;
+    if (state.m_systemFocus == window) state.m_systemFocus = NO_WINDOW;
     state.m_windows.erase(window);
 }
 
@@ -264,17 +265,6 @@ void EndPaint(Handle window) {
         MarkForComposition(window);
     }
 }
-
-namespace {
-
-// Wakes the main thread's loop; the event itself carries nothing.
-void WakeMessageLoop() {
-    SDL_Event wake{};
-    wake.type = State().m_wakeEvent;
-    SDL_PushEvent(&wake);
-}
-
-}  // namespace
 
 gdi::CBitmap PresentImage(Handle window, gdi::CBitmap image) {
     gdi::CBitmap reusable = Mailbox().PutImage(window, std::move(image));

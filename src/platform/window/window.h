@@ -20,7 +20,14 @@
 //   shaped windows (X11); elsewhere the key is skipped.
 //
 // Everything here belongs to the main thread, except PresentImage and
-// PostMessage, which any thread may call. A CSession must be open while windows exist.
+// PostMessage, which any thread may call (they never touch the window
+// system: the main thread alone talks to the display).
+//
+// The loss of the display (the X server stopped, a remote session dropped)
+// does not end the process: the loop returns DISPLAY_LOST and DisplayLost()
+// says so; the program then ends without touching the windows again.
+// With quit signals caught (platform/base/quit_signals.h), a signal asks
+// every top-level window to close, as the system's close request does. A CSession must be open while windows exist.
 #pragma once
 
 #include "platform/gdi/bitmap.h"
@@ -56,6 +63,10 @@ constexpr std::uint32_t FLAG_LBUTTON = 0x01, FLAG_RBUTTON = 0x02, FLAG_SHIFT = 0
 // upper-case ASCII codes, other keys their usual desktop codes (keys.h).
 constexpr std::uint32_t KEY_SPACE = 0x20, KEY_LEFT = 0x25, KEY_UP = 0x26, KEY_RIGHT = 0x27, KEY_DOWN = 0x28,
                         KEY_F4 = 0x73;
+// The release of a key that has no code of its own (a media key, a key of
+// another layout): its press is not reported, its release is, since a
+// release still ends what a held key was doing.
+constexpr std::uint32_t KEY_OTHER = 0xFF;
 
 struct CMessage {
     MessageKind m_kind = MessageKind::Paint;
@@ -174,11 +185,24 @@ void PostMessage(Handle window, const CMessage& message);
 // Ends the message loop with exitCode once the current message is handled.
 void PostQuit(std::int32_t exitCode);
 
-// Dispatches until PostQuit; returns its exit code.
+// Dispatches until PostQuit; returns its exit code, or DISPLAY_LOST.
 std::int32_t RunMessageLoop();
 // Handles every pending event, paints invalid windows and composes. Returns
-// the exit code once PostQuit has been called, nothing before.
+// the exit code once PostQuit has been called, DISPLAY_LOST once the
+// display is gone, nothing before.
 std::optional<std::int32_t> PumpMessages();
+
+// What the loop returns when the connection to the display broke; no
+// PostQuit code (the program's exit statuses are small and positive).
+constexpr std::int32_t DISPLAY_LOST = -1;
+// Whether the connection to the display broke. Any thread.
+bool DisplayLost();
+// How the program ends when the display is lost outside the loop's own
+// calls (inside a window procedure, where the loss cannot be carried back):
+// a function that must not return, nor touch the windows (print a line,
+// _exit). Without one the calls into the window system fail from then on.
+using DisplayLostExit = void (*)();
+void SetDisplayLostExit(DisplayLostExit end);
 
 // What a top-level window shows on screen right now (composed), for tests and
 // screenshots; empty when it cannot be read.

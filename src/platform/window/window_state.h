@@ -74,10 +74,12 @@ struct CState {
     Handle m_nextHandle = 1;
     Handle m_capture = NO_WINDOW;
     Handle m_focus = NO_WINDOW;
+    // The top-level window that has the system's keyboard focus, as the
+    // focus events tell; NO_WINDOW while another program has it.
+    Handle m_systemFocus = NO_WINDOW;
     std::uint32_t m_buttons = 0;  // FLAG_LBUTTON etc. as the events told
     bool m_quitPosted = false;
     std::int32_t m_exitCode = 0;
-    std::uint32_t m_wakeEvent = 0;  // SDL user event that wakes the loop
     // Whether the system tells where the pointer is on the screen (X11 does).
     bool m_hasGlobalPointer = false;
 };
@@ -153,6 +155,27 @@ std::vector<std::uint8_t> ComputeShapeMask(const CWindowRecord& top, std::uint32
 void UpdateShape(CWindowRecord& top);
 // message_loop.cpp: routes one SDL event to window procedures.
 void HandleEvent(const SDL_Event& event);
+// event_wait.cpp: wakes the message loop (any thread, also a signal
+// handler); takes the wake-ups before the posted work is done; sleeps until
+// an event, a wake-up, a quit signal or timeoutMs (none: no limit).
+void WakeMessageLoop();
+void TakeWakeups();
+void WaitForEvents(std::optional<std::uint32_t> timeoutMs);
+// display_link.cpp: watches the connection of window's display (the X11
+// driver); its descriptor, -1 when there is none to wait on.
+void WatchDisplay(SDL_Window* window);
+// Thrown out of SDL and Xlib when the display is lost during a call that
+// a CUnwindOnDisplayLoss marks (display_link.cpp); PumpMessages catches it.
+struct CDisplayLostUnwind {};
+class CUnwindOnDisplayLoss {
+public:
+    CUnwindOnDisplayLoss();
+    ~CUnwindOnDisplayLoss();
+    CUnwindOnDisplayLoss(const CUnwindOnDisplayLoss&) = delete;
+    CUnwindOnDisplayLoss& operator=(const CUnwindOnDisplayLoss&) = delete;
+};
+void ForgetDisplay();  // at the end of a session; a new one starts afresh
+int DisplayFd();
 // A key of a device that belongs to no window (a game controller), sent
 // where the keyboard's keys go.
 void SendDeviceKey(std::uint32_t virtualKey, bool pressed);
