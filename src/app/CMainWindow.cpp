@@ -45,10 +45,10 @@ CMainWindow::~CMainWindow() {
     // The watcher reaches into the view's scene: it stops first. Then the
     // frame timer stops (joining its thread) and the GPU is waited for before
     // the view, its renderer and its scene are freed.
-    m_watcher.reset();
+    m_session->StopWatching();
     m_view.reset();
-    if (m_recorder && m_world) m_recorder->Finish(m_world->m_logicTicks);
-    m_sound.reset();
+    m_session->FinishRecording();
+    m_session.reset();
     m_buttonClose.reset();
     m_buttonMaximize.reset();
     m_buttonMinimize.reset();
@@ -61,17 +61,17 @@ bool CMainWindow::Initialize() {
     // The 3D view with its renderer, registry and camera, in the view
     // rectangle for the restored size; the camera takes the window's aspect.
     CreateView();
-    CreateSound();
+    m_session->CreateSound();
     m_dibWidth = m_geometry.m_screenWidth;
     m_dibHeight = m_geometry.m_screenHeight;
     m_dib = gdi::CBitmap(m_dibWidth, m_dibHeight, gdi::CBitmap::RowOrder::BottomUp);
     // A button that could not be made is missing from the bar; the rest still works.
     CreateButtons();
     // The scene script builds the world; then the music starts.
-    BuildWorld();
-    if (m_commandLine.m_watch) StartWatching();
-    if (m_view && m_commandLine.m_colliders) m_view->SetColliderOverlay(true);
-    StartMusic();
+    if (m_view) m_session->BuildWorld(*m_view);
+    if (m_view && m_session->Options().m_watch) m_session->StartWatching(*m_view, m_hWnd);
+    if (m_view && m_session->Options().m_colliders) m_view->SetColliderOverlay(true);
+    m_session->StartMusic();
     window::ShowWindow(m_hWnd, window::ShowCommand::Show);
     // The frame timer starts last, so that its first tick sees the whole scene.
     if (m_view) m_view->StartFrameTimer();
@@ -91,39 +91,11 @@ bool CMainWindow::CreateMainWindow() {
     return true;
 }
 
-// Without a device, or without a file, a sound does not load and the game
-// runs without it: every later call for its id does nothing. The game has no
-// use for the end of a pass (the music loops, the effects are one-shot), so
-// the manager gets no end-of-sound listener.
-void CMainWindow::CreateSound() {
-    m_sound = std::make_unique<CSoundManager>();
-    if (!m_sound->Init()) std::fprintf(stderr, "no sound device: playing silently\n");
-    m_sound->Load(content::MUSIC_FILE, SOUND_MUSIC);
-    m_sound->Load(content::ATTACK_SOUND_FILE, SOUND_ATTACK);
-    m_sound->Load(content::KNOCKDOWN_SOUND_FILE, SOUND_KNOCKDOWN);
-    for (std::int32_t id : {SOUND_MUSIC, SOUND_ATTACK, SOUND_KNOCKDOWN}) m_sound->SetVolume(id, 1.0);
-}
-
-void CMainWindow::StartMusic() {
-    m_sound->SetLoop(SOUND_MUSIC, 1);
-    m_sound->SetLoop(SOUND_ATTACK, 0);
-    m_sound->SetLoop(SOUND_KNOCKDOWN, 0);
-    m_sound->Play(SOUND_MUSIC);
-}
-
 void CMainWindow::CreateView() {
     m_view = std::make_unique<CDispWindow>();
     gdi::CRect rect = ComputeViewRect(m_geometry.m_windowWidth, m_geometry.m_windowHeight, m_geometry.m_borderWidth, m_geometry.m_borderHeight, m_geometry.m_titleBarHeight);
     m_view->Create(m_hWnd, rect.m_x, rect.m_y, rect.m_width, rect.m_height);
     m_view->Camera()->m_aspect = static_cast<float>(m_geometry.m_windowWidth) / static_cast<float>(m_geometry.m_windowHeight);
-}
-
-void CMainWindow::StartWatching() {
-    if (!m_view || !m_view->Registry()) return;
-    m_watcher = std::make_unique<CModelWatcher>(*m_view->Registry(), m_view->SceneLock(), m_hWnd);
-    m_watcher->Start();
-    std::printf("watch: reloading models, clips, colliders and textures under model/ when they change\n");
-    std::fflush(stdout);
 }
 
 bool CMainWindow::CreateButtons() {
@@ -172,7 +144,7 @@ void CMainWindow::OnMessage(const window::CMessage& message) {
     // program the way the close button does, settings saved.
     case window::MessageKind::Close: SaveSettingsAndQuit(); break;
     case window::MessageKind::Command:
-        if (message.m_command == CModelWatcher::RELOAD_COMMAND && m_watcher) m_watcher->ReloadChanged();
+        if (message.m_command == CModelWatcher::RELOAD_COMMAND && m_session->Watcher()) m_session->Watcher()->ReloadChanged();
         break;
     default: break;
     }

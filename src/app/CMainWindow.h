@@ -18,6 +18,7 @@
 
 #include "app/CConfig.h"
 #include "app/CDispWindow.h"
+#include "app/CGameSession.h"
 #include "app/CCustomButton.h"
 #include "app/CommandLine.h"
 #include "app/CModelWatcher.h"
@@ -69,9 +70,9 @@ public:
 
     // What the entry point hands over before Initialize: the options, and
     // with --replay the run to play, with --record where the input goes.
-    void SetCommandLine(CCommandLine options) { m_commandLine = std::move(options); }
-    void SetReplay(std::unique_ptr<CReplayPlayer> replay) { m_replay = std::move(replay); }
-    void SetRecorder(std::unique_ptr<CReplayWriter> recorder) { m_recorder = std::move(recorder); }
+    void SetCommandLine(CCommandLine options) { m_session->SetOptions(std::move(options)); }
+    void SetReplay(std::unique_ptr<CReplayPlayer> replay) { m_session->SetReplay(std::move(replay)); }
+    void SetRecorder(std::unique_ptr<CReplayWriter> recorder) { m_session->SetRecorder(std::move(recorder)); }
 
     // What the window is and holds (main thread; tests read it).
     platform::window::Handle Handle() const { return m_hWnd; }
@@ -83,9 +84,9 @@ public:
     const platform::gdi::CBitmap& OffscreenBitmap() const { return m_dib; }
     const CConfig& Config() const { return *m_config; }
     CDispWindow* View() const { return m_view.get(); }
-    CSoundManager* Sound() const { return m_sound.get(); }
-    CGameWorld* World() const { return m_world.get(); }
-    CModelWatcher* Watcher() const { return m_watcher.get(); }
+    CSoundManager* Sound() const { return m_session->Sound(); }
+    CGameWorld* World() const { return m_session->World(); }
+    CModelWatcher* Watcher() const { return m_session->Watcher(); }
     CButtonClose* CloseButton() const { return m_buttonClose.get(); }
     CButtonMaximize* MaximizeButton() const { return m_buttonMaximize.get(); }
     CButtonMinimize* MinimizeButton() const { return m_buttonMinimize.get(); }
@@ -99,19 +100,10 @@ public:
 
 private:
     bool CreateMainWindow();
-    // The scene script over the view's registry, and the game's logic
-    // installed in the view's frame tick.
-    void BuildWorld();
     // False when a button's window could not be made.
     bool CreateButtons();
     void PlaceButtons(std::int32_t width);
     void CreateView();
-    void CreateSound();
-    void StartMusic();
-    // --watch: the model watcher over the built scene.
-    void StartWatching();
-    // --replay keeps the keys from the scene; --record notes them.
-    void ConnectReplayOrRecording();
     // Moves the view into its rectangle for a window of width x height.
     void PlaceView(std::int32_t width, std::int32_t height);
     void OnLButtonDown(platform::window::CPoint point);
@@ -134,27 +126,14 @@ private:
     platform::gdi::CBitmap m_dib;  // off-screen bitmap of the screen's size, rows bottom-up
     std::int32_t m_dibWidth = 0, m_dibHeight = 0;
     std::unique_ptr<CConfig> m_config;
+    // The game's wiring: sound, world, replay or recording, model watcher
+    // (CGameSession.h). It goes after the view, whose tick and scene use it.
+    std::unique_ptr<CGameSession> m_session = std::make_unique<CGameSession>();
     // The 3D view: renderer, registry, camera and frame timer. It goes first
     // when the application ends, so that no tick outlives what it uses.
     std::unique_ptr<CDispWindow> m_view;
-    // The sound manager and its three sounds; it goes after the view, whose
-    // frame tick plays the effects, and closes its workers and the device.
-    std::unique_ptr<CSoundManager> m_sound;
-    // What the characters reach beyond themselves (registry, sound, camera,
-    // collision); it outlives the view, whose objects point at it.
-    std::unique_ptr<CGameWorld> m_world;
     std::unique_ptr<CButtonClose> m_buttonClose;
     std::unique_ptr<CButtonMinimize> m_buttonMinimize;
     std::unique_ptr<CButtonMaximize> m_buttonMaximize;
     std::int32_t m_colorKey[3] = {0, 0, 0};  // R, G, B made see-through
-    // The options the program was started with. Empty (the game as
-    // designed) unless given.
-    CCommandLine m_commandLine;
-    // With --watch: reloads changed model files into the running game.
-    std::unique_ptr<CModelWatcher> m_watcher;
-    // With --replay: the run played in place of the keyboard. With --record:
-    // where the input goes; it is finished with the tick count when the
-    // application ends.
-    std::unique_ptr<CReplayPlayer> m_replay;
-    std::unique_ptr<CReplayWriter> m_recorder;
 };

@@ -8,9 +8,9 @@
 void CMainWindow::KeepStateWithoutDisplay() {
     // The watcher and the frame tick stop first: the tick count is final and
     // no thread presents any more.
-    m_watcher.reset();
+    m_session->StopWatching();
     if (m_view) m_view->StopFrameTimer();
-    if (m_recorder && m_world) m_recorder->Finish(m_world->m_logicTicks);
+    m_session->FinishRecording();
     if (m_config) {
         platform::fs::SetCurrentDir(m_startDir.View());
         SaveSettings(*m_config);

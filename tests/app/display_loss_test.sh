@@ -10,11 +10,19 @@
 # must be whole (as at a close) or not written.
 # A last run sends SIGHUP instead, which must end the game as its close does.
 #
-#   display_loss_test.sh GAME RUN_DIR [RUNS]
+#   display_loss_test.sh GAME RUN_DIR SETTINGS [RUNS] [LIMIT_MS]
+#
+# SETTINGS is the config.ini each run starts with (the build's default, as
+# the program writes it, so that a save at the loss gives the same bytes).
+# LIMIT_MS (default 2000) bounds the time from the loss to the end. The
+# AddressSanitizer build is given more: on a busy 2-core machine its frame in
+# progress alone, which the end waits for, can take over a second.
 set -uo pipefail
 game=$1
 rundir=$2
-runs=${3:-20}
+start_settings=$3
+runs=${4:-20}
+limit_ms=${5:-2000}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/qr-display-loss.XXXXXX")
 xpid=
@@ -116,13 +124,13 @@ check_leftovers() {
   else
     [[ "$last" =~ ^(SEED\ [0-9]+|[0-9]+\ (DOWN|UP)\ [0-9]+)$ ]] || fail "run $run: the recording ends with '$last'"
   fi
-  cmp -s "$settings" "$rundir/config.ini" || fail "run $run: config.ini is not the one the game started with, whole"
+  cmp -s "$settings" "$start_settings" || fail "run $run: config.ini is not the one the game started with, whole"
   [ -z "$(find "$tmp/game" -maxdepth 1 -name '.config.ini*')" ] || fail "run $run: a temporary settings file was left"
 }
 
 ended=0
 for run in $(seq 1 "$runs"); do
-  cp "$rundir/config.ini" "$settings"
+  cp "$start_settings" "$settings"
   start_both "$run"
   # From at once to 0.9 s after the window showed, so the loss meets the
   # start and the loop in different places.
@@ -130,7 +138,7 @@ for run in $(seq 1 "$runs"); do
   kill -KILL "$xpid"
   wait "$xpid" 2>/dev/null
   xpid=
-  wait_game 2000 || { cat "$tmp/game.err" >&2; fail "run $run: the game still ran 2 s after the display went (hang)"; }
+  wait_game "$limit_ms" || { cat "$tmp/game.err" >&2; fail "run $run: the game still ran $limit_ms ms after the display went (hang)"; }
   echo "run $run: status $status after $took_ms ms"
   [ "$status" -eq 3 ] || { cat "$tmp/game.err" >&2; fail "run $run: status $status, not 3"; }
   grep -q "display connection lost" "$tmp/game.err" || { cat "$tmp/game.err" >&2; fail "run $run: no 'display connection lost' line"; }
