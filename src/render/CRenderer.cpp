@@ -69,8 +69,9 @@ struct CPipelineRow {
     bool m_blend;
 };
 
-// The formats a pipeline draws into: the row's, the composite's back buffers
-// in the window's own pixel order (BGRA8) on every device, and with compact
+// The formats a pipeline draws into: the row's (the colour target, like the
+// back buffers, in the window's own pixel order, BGRA8, so that its pixels
+// go to the window as they are), the composite's back buffers, and with compact
 // formats the smaller ones of the shadow pass (R32F) and the character pass
 // (RGBA8 colour, RGBA16F normal and depth).
 std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipeline pipeline, const CPipelineRow& row,
@@ -88,7 +89,7 @@ std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipelin
 // composite covers the whole back buffer with a quad at depth 0 against a
 // cleared 1.0, where a depth test cannot fail, so it runs without depth.
 const CPipelineRow PIPELINE_ROWS[CRenderer::PIPELINE_COUNT] = {
-    {VertexKind::Skinned, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, false},
+    {VertexKind::Skinned, 1, gpu::Format::BGRA8, gpu::Topology::TriangleList, true, false},
     {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, false},
     {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, true},
     {VertexKind::Collider, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, true},
@@ -214,7 +215,7 @@ void CRenderer::CreateTargets() {
     m_shadowCache.m_valid = false;
     for (auto& readback : m_readbacks)
         readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
-    m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
     // Slot 2 is the overlay's whether or not it is on; its target only while it is.
     if (!m_targetSlotsMade) m_descriptors->Allocate(&m_overlaySrvSlot);

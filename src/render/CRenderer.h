@@ -271,7 +271,9 @@ private:
     void EndMainPass();
     void Composite(const platform::gpu::CPipeline* composite, const platform::gpu::CPipeline* inRect, const CPixelRect& rect);
     const platform::gpu::CPipeline* CompositePipeline(bool characters) const;
-    CPixelRect CharactersOnScreen(const CDrawList& draws, const CFrameConstants& sceneBlock) const;
+    void PresentSceneryAndCharacters(bool characters, platform::gpu::CImage& back, platform::gpu::CBuffer& readback);
+    CPixelRect CharactersOnScreen(const CDrawList& draws, const CMatrix& toClip) const;
+    void DrawVisibleScenery(const CDrawList& draws, const CMatrix& toClip);
     void CompositeAndPresent();
     // The pass's load operation for a target, and whether its old content is kept.
     static platform::gpu::LoadOp LoadFor(bool clean) {

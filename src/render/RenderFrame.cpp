@@ -6,6 +6,7 @@
 #include "render/CRenderer.h"
 #include "render/DrawList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gpu = platform::gpu;
@@ -78,6 +79,15 @@ bool CRenderer::DrawObjects(const CDrawList& draws, bool characters, bool silhou
     return true;
 }
 
+// The scenery of the main pass: only the objects whose box reaches the
+// picture (a field's far objects cost their vertices otherwise).
+void CRenderer::DrawVisibleScenery(const CDrawList& draws, const CMatrix& toClip) {
+    m_drawSilhouette = false;
+    if (!CanDraw()) return;
+    for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Scenery))
+        if (!ProjectBox(object.m_box, toClip, m_renderWidth, m_renderHeight, 0).IsEmpty() && !DrawObject(draws, object)) return;
+}
+
 bool CRenderer::DrawObject(const CDrawList& draws, const CDrawObject& object) {
     SetSkinned(object.m_boneCount > 1);
     for (std::uint32_t m = object.m_firstMesh; m < object.m_firstMesh + object.m_meshCount; ++m) {
@@ -121,15 +131,17 @@ void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
     DrawShadowPass(view, draws, lightBlock);
     WriteFrameBlock(MAIN_BLOCK, sceneBlock);
     BindShadowWindow(m_shadowCache.m_window);
+    const CMatrix sceneToClip =
+        matrix::Multiply(matrix::Transpose(sceneBlock.m_view), matrix::Transpose(sceneBlock.m_proj));
     BeginSceneryPass();
-    DrawObjects(draws, false);
+    DrawVisibleScenery(draws, sceneToClip);
     BeginCharacterPass();
     // Where scenery hides a character, its silhouette; then the characters
     // themselves, which cover it wherever they are seen.
     DrawObjects(draws, true, true);
     DrawObjects(draws, true);
     EndMainPass();
-    m_charactersRect = CharactersOnScreen(draws, sceneBlock);
+    m_charactersRect = CharactersOnScreen(draws, sceneToClip);
     DrawColliderOverlay(draws);
     CompositeAndPresent();
     // The first picture is not kept waiting for a second frame.
@@ -241,8 +253,7 @@ void CRenderer::EndMainPass() {
 
 // The pixels of the picture that the characters can cover, with two more
 // all round for the outline, which also runs along a figure's outer edge.
-CPixelRect CRenderer::CharactersOnScreen(const CDrawList& draws, const CFrameConstants& sceneBlock) const {
-    const CMatrix toClip = matrix::Multiply(matrix::Transpose(sceneBlock.m_view), matrix::Transpose(sceneBlock.m_proj));
+CPixelRect CRenderer::CharactersOnScreen(const CDrawList& draws, const CMatrix& toClip) const {
     CPixelRect rect;
     for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Characters))
         rect = Union(rect, ProjectBox(object.m_box, toClip, m_renderWidth, m_renderHeight, 2));
@@ -262,14 +273,18 @@ void CRenderer::CompositeAndPresent() {
     // Outside the characters' rectangle the character targets hold their
     // clear value, so the composite there is the plain one.
     const bool characters = m_charactersDrawn && !m_charactersRect.IsEmpty();
-    Composite(CompositePipeline(false), characters ? CompositePipeline(true) : nullptr, m_charactersRect);
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     gpu::CBuffer* readback = m_readbacks[m_backBufferIndex].get();
-    if (back) {
-        commands.Timestamp(3);
-        commands.Transition(*back, gpu::ImageUse::CopySource);
-        if (readback) commands.CopyToBuffer(*back, *readback);
-        commands.Timestamp(4);
+    if (!m_overlayDrawn && back && readback && m_colorTarget && m_quadBuffer && CompositePipeline(false)) {
+        PresentSceneryAndCharacters(characters, *back, *readback);
+    } else {
+        Composite(CompositePipeline(false), characters ? CompositePipeline(true) : nullptr, m_charactersRect);
+        if (back) {
+            commands.Timestamp(3);
+            commands.Transition(*back, gpu::ImageUse::CopySource);
+            if (readback) commands.CopyToBuffer(*back, *readback);
+            commands.Timestamp(4);
+        }
     }
     commands.Submit();
     m_inFrame = false;
@@ -283,6 +298,46 @@ void CRenderer::CompositeAndPresent() {
     m_inFlightFrame = m_fenceValue - 1;
     m_backBufferIndex ^= 1u;
     if (!m_overlapFrames) FinishFrame();
+}
+
+// Without the overlay, the plain composite is a copy: the colour target
+// holds the window's pixels already, and goes to the host copy as it is.
+// The composite runs in the characters' rectangle alone, into the back
+// buffer, and that rectangle of it goes over the same place of the host copy.
+// The picture is the one a composite of every pixel would give.
+void CRenderer::PresentSceneryAndCharacters(bool characters, gpu::CImage& back, gpu::CBuffer& readback) {
+    gpu::CCommandList& commands = *m_commandList;
+    const CPixelRect& rect = m_charactersRect;
+    const auto x = static_cast<std::uint32_t>(rect.m_x0), y = static_cast<std::uint32_t>(rect.m_y0);
+    const auto w = static_cast<std::uint32_t>(rect.m_x1 - rect.m_x0), h = static_cast<std::uint32_t>(rect.m_y1 - rect.m_y0);
+    if (characters) {
+        for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get()})
+            if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+        BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
+        BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
+        BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
+        // Only the rectangle is copied out of the back buffer: the rest of it
+        // need not hold anything.
+        commands.Transition(back, gpu::ImageUse::Target, false);
+        gpu::CPassDesc pass;
+        pass.m_colors[0] = {&back, gpu::LoadOp::DontCare, m_backBufferClear, true};
+        pass.m_width = back.Width();
+        pass.m_height = back.Height();
+        commands.BeginPass(pass);
+        commands.SetScissor(x, y, w, h);
+        commands.BindPipeline(*CompositePipeline(true));
+        commands.SetVertexBuffer(*m_quadBuffer);
+        commands.Draw(4);
+        commands.EndPass();
+    }
+    commands.Timestamp(3);
+    commands.Transition(*m_colorTarget, gpu::ImageUse::CopySource);
+    commands.CopyToBuffer(*m_colorTarget, readback);
+    if (characters) {
+        commands.Transition(back, gpu::ImageUse::CopySource);
+        commands.CopyRectToBuffer(back, readback, x, y, w, h);
+    }
+    commands.Timestamp(4);
 }
 
 // The composite pass into the back buffer drawn next: the four targets

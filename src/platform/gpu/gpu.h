@@ -205,6 +205,11 @@ public:
     void DrawIndexed(std::uint32_t indexCount);
     // Copies the whole image (in CopySource use) into buffer, rows tightly packed.
     void CopyToBuffer(const CImage& image, CBuffer& buffer);
+    // Copies a rectangle (row 0 at the top) of the image into the same place
+    // of buffer, which holds the whole image that way; the rest of buffer
+    // keeps what it had (a CopyToBuffer recorded before it, say).
+    void CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                          std::uint32_t height);
     // Records the time at which the GPU has finished everything recorded
     // before, into mark 0..MAX_TIMESTAMPS-1 (for profiling; nothing where the
     // device has no timestamps).
