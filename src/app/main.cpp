@@ -12,6 +12,7 @@
 #include "app/SettingsLocation.h"
 #include "game/CGameWorld.h"
 
+#include "platform/base/heap.h"
 #include "platform/base/program_path.h"
 #include "platform/base/quit_signals.h"
 #include "platform/window/window.h"
@@ -148,6 +149,7 @@ int RunGame(CCommandLine options, std::unique_ptr<CReplayPlayer> replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::heap::ReturnLargeBlocksToSystem();
     CCommandLine options;
     std::string problem;
     if (!ParseCommandLine(argc, argv, &options, &problem)) {

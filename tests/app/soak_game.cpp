@@ -13,6 +13,7 @@
 #include "app/CMainWindow.h"
 #include "app/ContentLocation.h"
 #include "app/SettingsLocation.h"
+#include "platform/base/heap.h"
 #include "platform/base/quit_signals.h"
 #include "platform/sound/sound.h"
 #include "platform/window/input.h"
@@ -46,6 +47,7 @@ void ChangePad(input::PadId pad, std::mt19937& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::heap::ReturnLargeBlocksToSystem();  // as the game's own main does
     std::uint32_t seed = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1;
     int maximizeSeconds = std::getenv("QR_SOAK_MAXIMIZE_SECONDS") ? std::atoi(std::getenv("QR_SOAK_MAXIMIZE_SECONDS")) : 150;
     platform::quit_signals::CatchQuitSignals();

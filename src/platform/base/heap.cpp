@@ -1,0 +1,12 @@
+#include "platform/base/heap.h"
+
+#include <malloc.h>
+
+namespace platform::heap {
+
+void ReturnLargeBlocksToSystem() {
+    // Setting the threshold by hand also turns off its growth.
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+}
+
+}  // namespace platform::heap
