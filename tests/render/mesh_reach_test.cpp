@@ -139,6 +139,8 @@ TEST(MeshReach, BoxesProjectToTheirPixels) {
         SCOPED_TRACE(c.m_name);
         CPixelRect got = ProjectBox(c.m_box, c.m_toClip, 100, 50, c.m_margin);
         EXPECT_EQ(got.IsEmpty(), c.m_expected.IsEmpty());
-        if (!c.m_expected.IsEmpty()) EXPECT_EQ(got, c.m_expected) << got.m_x0 << "," << got.m_y0 << " " << got.m_x1 << "," << got.m_y1;
+        if (!c.m_expected.IsEmpty()) {
+            EXPECT_EQ(got, c.m_expected) << got.m_x0 << "," << got.m_y0 << " " << got.m_x1 << "," << got.m_y1;
+        }
     }
 }
