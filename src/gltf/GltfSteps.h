@@ -43,6 +43,9 @@ template <class T> std::unique_ptr<T> NewRecord(CGltfDocument& document) {
 
 // Appends `count` records to `array`, its growth charged first.
 void AppendCharged(CGltfDocument& document, CArray* array, const void* records, int64_t count = 1);
+// Counts `count` more records in `array`, its growth charged first; the first
+// of them, which the caller must write in full.
+uint8_t* AppendSpaceCharged(CGltfDocument& document, CArray* array, int64_t count);
 template <class T> void AppendPointer(CGltfDocument& document, CArray* array, T* pointer) {
     AppendCharged(document, array, &pointer);
 }
