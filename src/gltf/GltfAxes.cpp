@@ -6,6 +6,7 @@
 // skinning and posing give the converted result of what they gave before.
 #include "gltf/GltfSteps.h"
 #include "assets/ModelBones.h"
+#include "core/TwoCores.h"
 
 #include <unordered_set>
 #include <vector>
@@ -33,13 +34,16 @@ public:
 
     void Tuples(CFloatArray* array) const {
         if (array == nullptr || array->TupleSize() != 3) return;
-        for (int64_t i = 0; i < array->m_values->m_count; ++i) {
-            float* tuple = array->m_values->GetAs<float>(i);
-            // (x, y, z) -> (x, -z, y): the same for positions and directions.
-            const float y = tuple[1];
-            tuple[1] = -tuple[2];
-            tuple[2] = y;
-        }
+        constexpr int64_t SPLIT_FROM = 32 * 1024;  // tuples worth a second core
+        float* tuples = reinterpret_cast<float*>(array->m_values->m_data);
+        ForHalvesOnTwoCores(array->m_values->m_count, SPLIT_FROM, [tuples](int64_t begin, int64_t end) {
+            for (float* tuple = tuples + begin * 3; tuple < tuples + end * 3; tuple += 3) {
+                // (x, y, z) -> (x, -z, y): the same for positions and directions.
+                const float y = tuple[1];
+                tuple[1] = -tuple[2];
+                tuple[2] = y;
+            }
+        });
     }
 
     void Geometry(CGeometry& geometry) const {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace gltf {
 namespace {
@@ -34,7 +35,7 @@ struct CGlbLayout {
 };
 
 // The chunks of a .glb, every length checked against the file; empty when sound, else the fault.
-std::string CheckGlb(const std::vector<unsigned char>& bytes, CGlbLayout& layout) {
+std::string CheckGlb(std::span<const unsigned char> bytes, CGlbLayout& layout) {
     const uint64_t size = bytes.size();
     if (size < 20) return "the file is shorter than a .glb header";
     if (ReadU32(&bytes[0]) != GLB_MAGIC) return "the file does not start as a .glb";
@@ -96,7 +97,9 @@ int64_t FileSize(std::FILE* file) {
     return size;
 }
 
-bool ReadAll(std::u16string_view path, int64_t limit, std::vector<unsigned char>& out, std::string& problem) {
+// Reads a whole file of at most `limit` bytes into the memory that
+// `place(size)` gives for it; false with the reason in `problem`.
+template <class TPlace> bool ReadAll(std::u16string_view path, int64_t limit, TPlace place, std::string& problem) {
     platform::fs::CFile file = platform::fs::OpenForRead(path);
     if (!file) {
         problem = "cannot be opened as a regular file";
@@ -111,8 +114,8 @@ bool ReadAll(std::u16string_view path, int64_t limit, std::vector<unsigned char>
         problem = "is " + std::to_string(size) + " bytes, more than the import can take (" + std::to_string(limit) + ")";
         return false;
     }
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
+    unsigned char* target = place(static_cast<size_t>(size));
+    if (size > 0 && std::fread(target, 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size)) {
         problem = "cannot be read";
         return false;
     }
@@ -159,12 +162,20 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     size_t separator = fileName.find_last_of(u"/\\");
     m_folder = separator == std::u16string_view::npos ? std::string(1, '.') : platform::fs::NativePath(fileName.substr(0, separator));
     if (m_folder.empty()) m_folder.assign(1, '/');
-    std::vector<unsigned char> bytes;
+    // Not a vector: its zero-fill would write the whole file once more before the read does.
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    auto place = [&](size_t bytes) {
+        data.reset(new unsigned char[std::max<size_t>(bytes, 1)]);
+        size = bytes;
+        return data.get();
+    };
     std::string fault;
-    if (!ReadAll(fileName, MAX_FILE_BYTES, bytes, fault)) {
+    if (!ReadAll(fileName, MAX_FILE_BYTES, place, fault)) {
         problem = "the file " + fault;
         return false;
     }
+    const std::span<const unsigned char> bytes(data.get(), size);
     m_budget = assets::READ_BUDGET_FLOOR + static_cast<int64_t>(bytes.size()) * assets::READ_BUDGET_PER_FILE_BYTE;
     const bool binary = HasExtension(fileName, u".glb") || (bytes.size() >= 4 && ReadU32(bytes.data()) == GLB_MAGIC);
     try {
@@ -178,7 +189,7 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     }
 }
 
-bool CGltfDocument::Parse(const std::vector<unsigned char>& bytes, bool binary, std::string& problem) {
+bool CGltfDocument::Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem) {
     CGlbLayout layout{0, bytes.size(), 0};
     if (binary) {
         std::string fault = CheckGlb(bytes, layout);
@@ -278,7 +289,11 @@ bool CGltfDocument::ReadExternalFile(const std::string& path, std::vector<unsign
         return false;
     }
     std::string fault;
-    if (!ReadAll(platform::encoding::Utf8ToUtf16(path), std::min(m_budget, MAX_FILE_BYTES), out, fault)) {
+    auto place = [&out](size_t size) {
+        out.resize(size);
+        return out.data();
+    };
+    if (!ReadAll(platform::encoding::Utf8ToUtf16(path), std::min(m_budget, MAX_FILE_BYTES), place, fault)) {
         error = "the file \"" + uri + "\" " + fault;
         if (m_refusal.empty()) m_refusal = error;
         return false;

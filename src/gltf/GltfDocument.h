@@ -25,6 +25,7 @@
 #include <tiny_gltf.h>
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,7 +95,7 @@ public:
     void KeepImage(int image, const unsigned char* bytes, int size);
 
 private:
-    bool Parse(const std::vector<unsigned char>& bytes, bool binary, std::string& problem);
+    bool Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem);
 
     tinygltf::Model m_model;
     CGltfIndex m_index;

@@ -9,7 +9,8 @@
 // memory: the accessors are read straight into the records' arrays (no
 // intermediate copy, no zero-fill before the values), the vertex index
 // stream is written once and copied into the others, and the weights are
-// made a block of vertices at a time from data that stays in the cache.
+// made a block of vertices at a time from data that stays in the cache. The
+// long loops run in two halves at once on a machine with a second core.
 //
 // - A primitive without normals gets flat ones: each triangle's corners
 //   become vertices of their own with the face's normal.
@@ -23,9 +24,11 @@
 //   an ancestor, bound rigidly to its node's bone.
 #include "gltf/GltfAccessors.h"
 #include "gltf/GltfSteps.h"
+#include "core/TwoCores.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace gltf {
@@ -35,6 +38,8 @@ constexpr char DEFAULT_MATERIAL_NAME[] = "GltfDefaultMaterial";
 constexpr float MISSING_COLOR_GREY = 0.6f;
 // Vertices whose joints and weights are read together before their rows are made.
 constexpr int64_t WEIGHT_BLOCK = 1024;
+// Loops over this many elements or more share the work with a second core.
+constexpr int64_t SPLIT_FROM = 32 * 1024;
 
 // A float source of `width` floats per tuple, empty.
 std::unique_ptr<CFloatArray> NewSource(CGltfDocument& document, int width) {
@@ -107,24 +112,39 @@ void KeepStrongest(CBoneWeight* influences, size_t count, CBoneWeight* row) {
     for (size_t i = 1; i < count; ++i)  // a handful at most: insertion sort, stable
         for (size_t j = i; j > 0 && influences[j].m_weight > influences[j - 1].m_weight; --j) std::swap(influences[j], influences[j - 1]);
     const size_t kept = std::min<size_t>(count, BONE_PAIRS_PER_ROW);
+    float bones[BONE_PAIRS_PER_ROW] = {}, weights[BONE_PAIRS_PER_ROW] = {};
     float sum = 0.0f;
-    for (size_t k = 0; k < kept; ++k) sum += influences[k].m_weight;
-    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k)
-        row[k] = k < kept && sum > 0.0f ? CBoneWeight{influences[k].m_boneIndex, influences[k].m_weight / sum} : CBoneWeight{0, 0};
+    for (size_t k = 0; k < kept; ++k) {
+        bones[k] = influences[k].m_boneIndex;
+        weights[k] = influences[k].m_weight;
+        sum += weights[k];
+    }
+    // All eight at once (the empty pairs stay 0): one vector division, not one per pair.
+    if (!(sum > 0.0f)) sum = 1.0f;
+    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) weights[k] /= sum;
+    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{bones[k], weights[k]};
 }
 
-// One JOINTS_n / WEIGHTS_n pair of a primitive, and the part of it read last.
+// One JOINTS_n / WEIGHTS_n pair of a primitive.
 struct CInfluenceSet {
     CAccessorReader m_joints, m_weights;
-    std::vector<uint32_t> m_jointValues;
-    std::vector<float> m_weightValues;
+};
 
-    // Elements [first, first + count) into the values.
-    void Read(int64_t first, int64_t count) {
-        m_jointValues.resize(static_cast<size_t>(count * 4));
-        m_weightValues.resize(static_cast<size_t>(count * 4));
-        m_joints.Unsigned(first, count, m_jointValues.data());
-        m_weights.Floats(first, count, m_weightValues.data());
+// The joints and weights of some elements of every set, as read.
+struct CInfluenceValues {
+    std::vector<std::vector<uint32_t>> m_joints;
+    std::vector<std::vector<float>> m_weights;
+
+    // Elements [first, first + count) of each set.
+    void Read(const std::vector<CInfluenceSet>& sets, int64_t first, int64_t count) {
+        m_joints.resize(sets.size());
+        m_weights.resize(sets.size());
+        for (size_t s = 0; s < sets.size(); ++s) {
+            m_joints[s].resize(static_cast<size_t>(count * 4));
+            m_weights[s].resize(static_cast<size_t>(count * 4));
+            sets[s].m_joints.Unsigned(first, count, m_joints[s].data());
+            sets[s].m_weights.Floats(first, count, m_weights[s].data());
+        }
     }
 };
 
@@ -225,10 +245,14 @@ private:
         indices.RequireUnsigned();
         const int64_t corners = indices.Count() - indices.Count() % 3;
         uint32_t* target = reinterpret_cast<uint32_t*>(AppendSpaceCharged(m_document, &stream, corners));
-        if (indices.Unsigned(0, corners, target) >= count)
-            for (int64_t c = 0; c < corners; ++c) CheckIndex(target[c], count, name);
-        if (base != 0)  // the sum fits: base + count was checked against the largest int32
-            for (int64_t c = 0; c < corners; ++c) target[c] += static_cast<uint32_t>(base);
+        ForHalvesOnTwoCores(corners, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+            uint32_t* part = target + begin;
+            const int64_t n = end - begin;
+            if (indices.Unsigned(begin, n, part) >= count)
+                for (int64_t c = 0; c < n; ++c) CheckIndex(part[c], count, name);
+            if (base != 0)  // the sum fits: base + count was checked against the largest int32
+                for (int64_t c = 0; c < n; ++c) part[c] += static_cast<uint32_t>(base);
+        });
     }
 
     // Corners into `stream`: the vertex each names, or with `ownVertices` the
@@ -240,15 +264,20 @@ private:
     }
 
     // `components` floats per vertex of an attribute appended to `target`: the
-    // primitive's `count` vertices, or the vertex of each corner. The first new tuple.
-    float* Gather(const CAccessorReader& reader, const std::string& what, int components, int64_t count, const std::vector<uint32_t>* corners,
-                  CFloatArray& target) {
+    // primitive's `count` vertices, or the vertex of each corner; then
+    // finish(tuples, n) over the new tuples, a part at a time.
+    template <class TFinish = void (*)(float*, int64_t)>
+    void Gather(const CAccessorReader& reader, const std::string& what, int components, int64_t count, const std::vector<uint32_t>* corners,
+                CFloatArray& target, TFinish finish = [](float*, int64_t) {}) {
         reader.RequireComponents(components);
         CheckCount(reader.Count(), count, what);
         if (corners == nullptr) {
             float* tuples = GrowTuples(m_document, target, count);
-            reader.Floats(0, count, tuples);
-            return tuples;
+            ForHalvesOnTwoCores(count, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+                reader.Floats(begin, end - begin, tuples + begin * components);
+                finish(tuples + begin * components, end - begin);
+            });
+            return;
         }
         const size_t width = static_cast<size_t>(components);
         m_document.Charge(count * components * int64_t{sizeof(float)});
@@ -256,7 +285,7 @@ private:
         reader.Floats(0, count, values.data());
         float* tuples = GrowTuples(m_document, target, static_cast<int64_t>(corners->size()));
         for (size_t c = 0; c < corners->size(); ++c) std::copy_n(values.begin() + (*corners)[c] * width, width, tuples + c * width);
-        return tuples;
+        finish(tuples, static_cast<int64_t>(corners->size()));
     }
 
     void CheckCount(int64_t got, int64_t count, const std::string& what) {
@@ -313,8 +342,9 @@ private:
             return;
         }
         const std::string what = name + " TEXCOORD_" + std::to_string(set);
-        float* uv = Gather(CAccessorReader(m_document, accessor, what), what, 2, count, corners, *build.m_texcoords);
-        for (int64_t i = 1; i < added * 2; i += 2) uv[i] = 1.0f - uv[i];
+        Gather(CAccessorReader(m_document, accessor, what), what, 2, count, corners, *build.m_texcoords, [](float* uv, int64_t tuples) {
+            for (int64_t i = 1; i < tuples * 2; i += 2) uv[i] = 1.0f - uv[i];
+        });
     }
 
     void ReadColors(const tinygltf::Primitive& primitive, const std::string& name, int64_t count, const std::vector<uint32_t>* corners,
@@ -347,7 +377,7 @@ private:
             if (jointsAccessor < 0 || weightsAccessor < 0) break;
             const std::string joints = name + " JOINTS_" + std::to_string(set), weights = name + " WEIGHTS_" + std::to_string(set);
             CInfluenceSet& read = sets.emplace_back(CInfluenceSet{CAccessorReader(m_document, jointsAccessor, joints),
-                                                                  CAccessorReader(m_document, weightsAccessor, weights), {}, {}});
+                                                                  CAccessorReader(m_document, weightsAccessor, weights)});
             read.m_joints.RequireComponents(4);
             read.m_joints.RequireUnsigned();
             if (read.m_weights.Layout().m_components != 4) Stop(weights + " (accessor " + std::to_string(weightsAccessor) + ") is not VEC4");
@@ -363,32 +393,47 @@ private:
         if (skin < 0) return;
         std::vector<float> slots;  // palette position of each joint, as the rows hold it
         for (int64_t slot : m_document.Index().m_skinSlots[static_cast<size_t>(skin)]) slots.push_back(static_cast<float>(slot));
-        std::vector<CInfluenceSet> sets = InfluenceSets(primitive, name, count);
+        const std::vector<CInfluenceSet> sets = InfluenceSets(primitive, name, count);
         m_document.Charge(added * BONE_PAIRS_PER_ROW * int64_t{sizeof(CBoneWeight)});
-        CBoneWeight* row = build.GrowWeights(added);
-        std::vector<CBoneWeight> influences(sets.size() * 4);
-        // Corners may name any vertex: then every element is read at once.
-        const int64_t step = corners ? std::max<int64_t>(added, 1) : WEIGHT_BLOCK;
-        // Joints and weights as read: 4 of each per element, 4 bytes apiece.
-        m_document.Charge(static_cast<int64_t>(sets.size()) * (corners ? count : std::min(added, WEIGHT_BLOCK)) * 4 * 8);
-        for (int64_t first = 0; first < added; first += step) {
-            const int64_t rows = std::min(step, added - first);
-            for (CInfluenceSet& set : sets) set.Read(corners ? 0 : first, corners ? count : rows);
-            for (int64_t v = first; v < first + rows; ++v, row += BONE_PAIRS_PER_ROW) {
-                const size_t s = corners ? (*corners)[static_cast<size_t>(v)] : static_cast<size_t>(v - first);
-                size_t n = 0;
-                for (const CInfluenceSet& set : sets)
-                    for (size_t k = s * 4; k < s * 4 + 4; ++k) {
-                        const float weight = set.m_weightValues[k];
-                        if (!(weight > 0.0f)) continue;
-                        const uint32_t joint = set.m_jointValues[k];
-                        if (joint >= slots.size())
-                            Stop(name + ": joint " + std::to_string(joint) + " is out of range (the skin has " + std::to_string(slots.size()) + " joints)");
-                        influences[n++] = {slots[joint], weight};
-                    }
-                KeepStrongest(influences.data(), n, row);
-            }
+        CBoneWeight* rows = build.GrowWeights(added);
+        // Joints and weights as read (4 of each per element, 4 bytes apiece): as
+        // corners may name any vertex, all of them at once; else a block per core.
+        const int64_t elements = corners ? count : 2 * std::min(added, WEIGHT_BLOCK);
+        m_document.Charge(static_cast<int64_t>(sets.size()) * elements * 4 * 8);
+        if (corners) {
+            CInfluenceValues values;
+            values.Read(sets, 0, count);
+            for (int64_t v = 0; v < added; ++v) MakeRow(values, (*corners)[static_cast<size_t>(v)], slots, name, rows + v * BONE_PAIRS_PER_ROW);
+            return;
         }
+        ForHalvesOnTwoCores(added, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+            CInfluenceValues values;
+            for (int64_t first = begin; first < end; first += WEIGHT_BLOCK) {
+                const int64_t n = std::min(WEIGHT_BLOCK, end - first);
+                values.Read(sets, first, n);
+                for (int64_t v = 0; v < n; ++v) MakeRow(values, static_cast<size_t>(v), slots, name, rows + (first + v) * BONE_PAIRS_PER_ROW);
+            }
+        });
+    }
+
+    // The row of element `s` of the values read.
+    static void MakeRow(const CInfluenceValues& values, size_t s, const std::vector<float>& slots, const std::string& name, CBoneWeight* row) {
+        constexpr size_t MOST_ON_STACK = 16;  // four sets of four
+        const size_t sets = values.m_joints.size();
+        CBoneWeight onStack[MOST_ON_STACK];
+        std::vector<CBoneWeight> onHeap(sets * 4 > MOST_ON_STACK ? sets * 4 : 0);
+        CBoneWeight* influences = onHeap.empty() ? onStack : onHeap.data();
+        size_t n = 0;
+        for (size_t set = 0; set < sets; ++set)
+            for (size_t k = s * 4; k < s * 4 + 4; ++k) {
+                const float weight = values.m_weights[set][k];
+                if (!(weight > 0.0f)) continue;
+                const uint32_t joint = values.m_joints[set][k];
+                if (joint >= slots.size())
+                    Stop(name + ": joint " + std::to_string(joint) + " is out of range (the skin has " + std::to_string(slots.size()) + " joints)");
+                influences[n++] = {slots[joint], weight};
+            }
+        KeepStrongest(influences, n, row);
     }
 
     // Positions and normals into the world of `world` (row-vector form).
@@ -445,10 +490,7 @@ private:
             polygons->m_vertexSourceId = positions->m_id;
             polygons->m_normalSourceId = normals->m_id;
             if (colors != nullptr) polygons->m_colorSourceId = colors->m_id;
-            const CArray& vertexIndices = *polygons->m_vertexIndices;
-            m_document.Charge(101 * int64_t{sizeof(CText)});
-            for (CArray* stream : {polygons->m_normalIndices, polygons->m_texcoordIndices, colors ? polygons->m_colorIndices : nullptr})
-                if (stream != nullptr) AppendCharged(m_document, stream, vertexIndices.m_data, vertexIndices.m_count);
+            CopyVertexIndices(*polygons, colors != nullptr);
             polygons->AppendTexcoordSourceId(texcoords->m_id);
             AppendPointer(m_document, geometry.m_polygons, polygons.get());
             polygons.release();
@@ -457,6 +499,20 @@ private:
             geometry.m_weights = build.m_weights.release();
             geometry.m_weightCount = geometry.m_vertexCount;
         }
+    }
+
+    // The normal, texture-coordinate (and colour) index streams: the vertex index stream again.
+    void CopyVertexIndices(CPolygonData& polygons, bool colors) {
+        const CArray& vertexIndices = *polygons.m_vertexIndices;
+        const int64_t corners = vertexIndices.m_count;
+        m_document.Charge(101 * int64_t{sizeof(CText)});
+        std::vector<uint8_t*> targets;
+        for (CArray* stream : {polygons.m_normalIndices, polygons.m_texcoordIndices, colors ? polygons.m_colorIndices : nullptr})
+            if (stream != nullptr) targets.push_back(AppendSpaceCharged(m_document, stream, corners));
+        ForHalvesOnTwoCores(corners, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+            const size_t offset = static_cast<size_t>(begin) * sizeof(int32_t);
+            for (uint8_t* target : targets) std::memcpy(target + offset, vertexIndices.m_data + offset, static_cast<size_t>(end - begin) * sizeof(int32_t));
+        });
     }
 
     // Every vertex follows one bone with weight 1.
