@@ -125,6 +125,43 @@ void KeepStrongest(CBoneWeight* influences, size_t count, CBoneWeight* row) {
     for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{bones[k], weights[k]};
 }
 
+// The row of four influences (one set), as KeepStrongest would make it, without
+// its branches: the four are ranked by a key of the weight's bits (positive
+// floats order as their bits do) and the file position (equal weights keep
+// file order), unused ones (weight not above 0) last. False, with the row
+// unwritten, when a used joint is outside the skin.
+bool KeepStrongestOfFour(const uint32_t* joints, const float* weights, const std::vector<float>& slots, CBoneWeight* row) {
+    uint64_t keys[4];
+    bool outside = false;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const bool used = weights[k] > 0.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &weights[k], sizeof bits);
+        keys[k] = (used ? uint64_t{bits} << 2 : 0) | (3 - k);
+        outside |= used && joints[k] >= slots.size();
+    }
+    if (outside) return false;
+    auto order = [&keys](int i, int j) {  // the stronger into i
+        const uint64_t a = keys[i], b = keys[j];
+        keys[i] = std::max(a, b);
+        keys[j] = std::min(a, b);
+    };
+    order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
+    float bones[BONE_PAIRS_PER_ROW] = {}, strengths[BONE_PAIRS_PER_ROW] = {};
+    float sum = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        if (keys[k] < 4) break;  // the unused ones come last
+        const uint32_t source = 3 - static_cast<uint32_t>(keys[k] & 3);
+        bones[k] = slots[joints[source]];
+        strengths[k] = weights[source];
+        sum += strengths[k];
+    }
+    if (!(sum > 0.0f)) sum = 1.0f;
+    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) strengths[k] /= sum;
+    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{bones[k], strengths[k]};
+    return true;
+}
+
 // One JOINTS_n / WEIGHTS_n pair of a primitive.
 struct CInfluenceSet {
     CAccessorReader m_joints, m_weights;
@@ -411,7 +448,15 @@ private:
             for (int64_t first = begin; first < end; first += WEIGHT_BLOCK) {
                 const int64_t n = std::min(WEIGHT_BLOCK, end - first);
                 values.Read(sets, first, n);
-                for (int64_t v = 0; v < n; ++v) MakeRow(values, static_cast<size_t>(v), slots, name, rows + (first + v) * BONE_PAIRS_PER_ROW);
+                CBoneWeight* row = rows + first * BONE_PAIRS_PER_ROW;
+                if (sets.size() == 1) {  // the common case, apart for its speed
+                    const uint32_t* joints = values.m_joints[0].data();
+                    const float* weights = values.m_weights[0].data();
+                    for (int64_t v = 0; v < n; ++v, row += BONE_PAIRS_PER_ROW)
+                        if (!KeepStrongestOfFour(joints + v * 4, weights + v * 4, slots, row)) MakeRow(values, static_cast<size_t>(v), slots, name, row);
+                    continue;
+                }
+                for (int64_t v = 0; v < n; ++v, row += BONE_PAIRS_PER_ROW) MakeRow(values, static_cast<size_t>(v), slots, name, row);
             }
         });
     }

@@ -39,7 +39,9 @@ struct CPrimitiveData {
             m_texcoords.insert(m_texcoords.end(), {f / 1000, (v % 100) / 100.0f});
             for (int k = 0; k < 4; ++k) {
                 m_joints.push_back(static_cast<uint8_t>((v + k) % JOINTS));
-                m_weights.push_back(0.1f * static_cast<float>(1 + (v + k) % 4) * (k == v % 5 ? 0.0f : 1.0f));
+                // Falling, rising and mixed orders, an unused one every so often, and equal ones (kept in file order).
+                const float weight = v % 7 == 0 ? 0.25f : 0.1f * static_cast<float>(1 + (v + k) % 4);
+                m_weights.push_back(k == v % 5 ? 0.0f : weight);
             }
         }
         for (int c = 0; c < CORNERS; ++c) m_indices.push_back(static_cast<uint32_t>((c * 7 + p) % VERTICES));
