@@ -4,7 +4,8 @@
 // import as one in the first would. The .glb is generated: two skinned
 // primitives of VERTICES vertices each (the second one's indices move past the
 // first one's vertices), positions, normals, texture coordinates, JOINTS_0
-// bytes and WEIGHTS_0 floats in an order the importer must sort.
+// bytes and WEIGHTS_0 floats in an order the importer must sort; and a long
+// animation of every joint.
 #include "GltfTestFiles.h"
 #include "TempDir.h"
 
@@ -49,7 +50,7 @@ struct CPrimitiveData {
 };
 
 std::string LargeGlb(const std::function<void(CPrimitiveData&)>& spoil = nullptr) {
-    std::string bin, views, accessors, primitives;
+    std::string bin, views, accessors, primitives, samplers, channels;
     auto add = [&](const void* data, size_t bytes, int componentType, size_t count, const char* type) {
         const size_t offset = bin.size();
         bin.append(static_cast<const char*>(data), bytes);
@@ -72,9 +73,17 @@ std::string LargeGlb(const std::function<void(CPrimitiveData&)>& spoil = nullptr
         primitives += std::string(p ? "," : "") + "{\"attributes\":{\"POSITION\":" + pos + ",\"NORMAL\":" + nrm + ",\"TEXCOORD_0\":" + uv +
                       ",\"JOINTS_0\":" + jnt + ",\"WEIGHTS_0\":" + wgt + "},\"indices\":" + idx + "}";
     }
+    // Every joint turns by a quarter about glTF's y in a minute: 3001 keys per track.
+    const float times[2] = {0, 60}, turns[8] = {0, 0, 0, 1, 0, std::sqrt(0.5f), 0, std::sqrt(0.5f)};
+    const std::string input = add(times, sizeof times, 5126, 2, "SCALAR"), output = add(turns, sizeof turns, 5126, 2, "VEC4");
+    for (int j = 0; j < JOINTS; ++j) {
+        samplers += std::string(j ? "," : "") + "{\"input\":" + input + ",\"output\":" + output + "}";
+        channels += std::string(j ? "," : "") + "{\"sampler\":" + std::to_string(j) + ",\"target\":{\"node\":" + std::to_string(j + 1) +
+                    ",\"path\":\"rotation\"}}";
+    }
     std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0,1]}],\"nodes\":[{\"mesh\":0,\"skin\":0},"
                        "{\"name\":\"J0\",\"children\":[2]},{\"name\":\"J1\",\"children\":[3]},{\"name\":\"J2\",\"children\":[4]},{\"name\":\"J3\"}],"
-                       "\"skins\":[{\"joints\":[1,2,3,4]}],\"meshes\":[{\"primitives\":[" + primitives + "]}],\"buffers\":[{\"byteLength\":" +
+                       "\"skins\":[{\"joints\":[1,2,3,4]}],\"animations\":[{\"samplers\":[" + samplers + "],\"channels\":[" + channels + "]}],\"meshes\":[{\"primitives\":[" + primitives + "]}],\"buffers\":[{\"byteLength\":" +
                        std::to_string(bin.size()) + "}],\"bufferViews\":[" + views + "],\"accessors\":[" + accessors + "]}";
     while (json.size() % 4 != 0) json.push_back(' ');
     auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
@@ -152,6 +161,29 @@ TEST_F(GltfLargeMesh, EveryRecordAsTheFileGivesIt) {
         EXPECT_EQ(Ints(polygons->m_normalIndices), corners);
         EXPECT_EQ(Ints(polygons->m_texcoordIndices), corners);
         EXPECT_EQ(polygons->m_colorIndices->m_count, 0);
+    }
+}
+
+// Enough tracks and keys for the sampling to split: every track, the last as
+// the first, turns about the engine's z (glTF's y) by 90 degrees times s.
+TEST_F(GltfLargeMesh, EveryTrackOfALongAnimationIsSampled) {
+    CModelData model;
+    gltf::CGltfReport report;
+    ASSERT_TRUE(Import(LargeGlb(), model, report)) << report.m_problem;
+    ASSERT_EQ(model.m_animations->m_count, 1);
+    const CAnimation* clip = At<CAnimation>(model.m_animations, 0);
+    ASSERT_EQ(clip->m_tracks->m_count, JOINTS);
+    for (int t = 0; t < JOINTS; ++t) {
+        const CAnimationTrack* track = At<CAnimationTrack>(clip->m_tracks, t);
+        ASSERT_EQ(track->m_poseMatrices->m_count, 3001) << t;
+        for (int64_t key : {int64_t{0}, int64_t{1000}, int64_t{1500}, int64_t{3000}}) {
+            const float* pose = track->m_poseMatrices->GetAs<float>(key);
+            const double angle = M_PI / 2 * static_cast<double>(key) / 3000;
+            EXPECT_NEAR(pose[0], std::cos(angle), 1e-5) << t << " key " << key;
+            EXPECT_NEAR(pose[5], std::cos(angle), 1e-5) << t << " key " << key;
+            EXPECT_NEAR(std::fabs(pose[1]), std::sin(angle), 1e-5) << t << " key " << key;
+            EXPECT_NEAR(pose[10], 1.0f, 1e-6) << t << " key " << key;
+        }
     }
 }
 
