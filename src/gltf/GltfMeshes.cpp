@@ -131,34 +131,34 @@ void KeepStrongest(CBoneWeight* influences, size_t count, CBoneWeight* row) {
 // file order), unused ones (weight not above 0) last. False, with the row
 // unwritten, when a used joint is outside the skin.
 bool KeepStrongestOfFour(const uint32_t* joints, const float* weights, const std::vector<float>& slots, CBoneWeight* row) {
-    uint64_t keys[4];
+    // Scalars, not arrays: values stored one by one and loaded as a vector
+    // stall the store forwarding, which cost more than the ranking itself.
     bool outside = false;
-    for (uint32_t k = 0; k < 4; ++k) {
+    auto key = [&](uint32_t k) {
         const bool used = weights[k] > 0.0f;
         uint32_t bits;
         std::memcpy(&bits, &weights[k], sizeof bits);
-        keys[k] = (used ? uint64_t{bits} << 2 : 0) | (3 - k);
         outside |= used && joints[k] >= slots.size();
-    }
-    if (outside) return false;
-    auto order = [&keys](int i, int j) {  // the stronger into i
-        const uint64_t a = keys[i], b = keys[j];
-        keys[i] = std::max(a, b);
-        keys[j] = std::min(a, b);
+        return (used ? uint64_t{bits} << 2 : 0) | (3 - k);
     };
-    order(0, 1), order(2, 3), order(0, 2), order(1, 3), order(1, 2);
-    float bones[BONE_PAIRS_PER_ROW] = {}, strengths[BONE_PAIRS_PER_ROW] = {};
-    float sum = 0.0f;
-    for (int k = 0; k < 4; ++k) {
-        if (keys[k] < 4) break;  // the unused ones come last
-        const uint32_t source = 3 - static_cast<uint32_t>(keys[k] & 3);
-        bones[k] = slots[joints[source]];
-        strengths[k] = weights[source];
-        sum += strengths[k];
-    }
+    uint64_t k0 = key(0), k1 = key(1), k2 = key(2), k3 = key(3);
+    if (outside) return false;
+    auto order = [](uint64_t& stronger, uint64_t& weaker) {
+        const uint64_t high = std::max(stronger, weaker), low = std::min(stronger, weaker);
+        stronger = high;
+        weaker = low;
+    };
+    order(k0, k1), order(k2, k3), order(k0, k2), order(k1, k3), order(k1, k2);
+    auto weight = [&](uint64_t k) { return k >= 4 ? weights[3 - (k & 3)] : 0.0f; };  // unused ones: 0
+    auto bone = [&](uint64_t k) { return k >= 4 ? slots[joints[3 - (k & 3)]] : 0.0f; };
+    const float w0 = weight(k0), w1 = weight(k1), w2 = weight(k2), w3 = weight(k3);
+    float sum = ((w0 + w1) + w2) + w3;  // the kept ones in rank order, as KeepStrongest adds them
     if (!(sum > 0.0f)) sum = 1.0f;
-    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) strengths[k] /= sum;
-    for (size_t k = 0; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{bones[k], strengths[k]};
+    row[0] = CBoneWeight{bone(k0), w0 / sum};
+    row[1] = CBoneWeight{bone(k1), w1 / sum};
+    row[2] = CBoneWeight{bone(k2), w2 / sum};
+    row[3] = CBoneWeight{bone(k3), w3 / sum};
+    for (size_t k = 4; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{0, 0};
     return true;
 }
 
