@@ -3,10 +3,14 @@
 #include "assets/LineReader.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
+#include "core/TwoCores.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -97,6 +101,25 @@ int64_t FileSize(std::FILE* file) {
     return size;
 }
 
+// Reads `size` bytes from the start of the file into `target`; false when the
+// file ends first or cannot be read. A large file is read in two halves at
+// once where the machine has a second core: the read is the kernel copying
+// the file's cached pages, which is as long as the library's own copy of it.
+bool ReadBytes(std::FILE* file, unsigned char* target, int64_t size) {
+    constexpr int64_t SPLIT_FROM = int64_t{4} << 20;
+    const int descriptor = ::fileno(file);
+    std::atomic<bool> complete{descriptor >= 0};
+    ForHalvesOnTwoCores(size, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+        for (int64_t at = begin; at < end && complete;) {
+            const ssize_t got = ::pread(descriptor, target + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) complete = false;
+            else at += got;
+        }
+    });
+    return complete;
+}
+
 // Reads a whole file of at most `limit` bytes into the memory that
 // `place(size)` gives for it; false with the reason in `problem`.
 template <class TPlace> bool ReadAll(std::u16string_view path, int64_t limit, TPlace place, std::string& problem) {
@@ -115,7 +138,7 @@ template <class TPlace> bool ReadAll(std::u16string_view path, int64_t limit, TP
         return false;
     }
     unsigned char* target = place(static_cast<size_t>(size));
-    if (size > 0 && std::fread(target, 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size)) {
+    if (size > 0 && !ReadBytes(file.get(), target, size)) {
         problem = "cannot be read";
         return false;
     }
