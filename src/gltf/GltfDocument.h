@@ -34,6 +34,7 @@
 #include <vector>
 
 struct CBone;
+struct CGeometry;
 
 namespace gltf {
 
@@ -68,6 +69,7 @@ struct CGltfIndex {
     std::vector<std::vector<int64_t>> m_skinSlots;  // per skin: the palette position of each joint
     std::unordered_map<const CBone*, int64_t> m_paletteSlots;
     std::unordered_set<const CBone*> m_skinBound;  // bones whose inverse bind matrix a skin gave
+    std::unordered_set<const CGeometry*> m_zUpGeometries;  // geometries whose vertices the mesh step turned
 };
 
 class CGltfDocument {

@@ -38,6 +38,8 @@ constexpr char DEFAULT_MATERIAL_NAME[] = "GltfDefaultMaterial";
 constexpr float MISSING_COLOR_GREY = 0.6f;
 // Vertices whose joints and weights are read together before their rows are made.
 constexpr int64_t WEIGHT_BLOCK = 1024;
+// Vertices of an attribute read before their finishing touch (about 32 KB).
+constexpr int64_t GATHER_BLOCK = 2048;
 // Loops over this many elements or more share the work with a second core.
 constexpr int64_t SPLIT_FROM = 32 * 1024;
 
@@ -202,6 +204,7 @@ public:
         AssignUtf8(geometry->m_id, mesh.name.empty() ? "mesh_" + std::to_string(source.mesh) : mesh.name);
         if (skin < 0) Bake(build, m_document.Index().m_worlds[static_cast<size_t>(node)]);
         MakeRecords(build, *geometry);
+        if (skin >= 0) m_document.Index().m_zUpGeometries.insert(geometry.get());
         if (skin < 0 && m_document.Index().m_animatedNodes.count(node) != 0) BindRigidly(*geometry, JoinPalette(m_model, m_document, node));
         AppendPointer(m_document, m_model.m_geometries, geometry.get());
         geometry.release();
@@ -238,9 +241,13 @@ private:
         if (direct) WriteTriangles(primitive, name, count, base, *block->m_vertexIndices);
         else WriteCorners(corners, cornerSources != nullptr, base, *block->m_vertexIndices);
 
-        Gather(positions, name + " POSITION", 3, count, cornerSources, *build.m_positions);
-        if (cornerSources) FlatNormals(build, base);
-        else Gather(CAccessorReader(m_document, normalAccessor, name + " NORMAL"), name + " NORMAL", 3, count, nullptr, *build.m_normals);
+        // A skinned mesh is not baked: its positions and normals turn into the
+        // engine's axes as they are read, while they are in the cache (baked
+        // ones are turned by the axes step, after their node's matrix).
+        void (*axes)(float*, int64_t) = skin >= 0 ? TuplesToZUp : [](float*, int64_t) {};
+        Gather(positions, name + " POSITION", 3, count, cornerSources, *build.m_positions, axes);
+        if (cornerSources) FlatNormals(build, base);  // from turned positions: turned too
+        else Gather(CAccessorReader(m_document, normalAccessor, name + " NORMAL"), name + " NORMAL", 3, count, nullptr, *build.m_normals, axes);
         const int material = primitive.material;
         ReadTexcoords(primitive, name, MaterialTexCoord(material), count, cornerSources, added, build);
         ReadColors(primitive, name, count, cornerSources, added, base, build);
@@ -302,7 +309,8 @@ private:
 
     // `components` floats per vertex of an attribute appended to `target`: the
     // primitive's `count` vertices, or the vertex of each corner; then
-    // finish(tuples, n) over the new tuples, a part at a time.
+    // finish(tuples, n) over the new tuples, a part at a time (each part
+    // right after its read, while it is in the cache).
     template <class TFinish = void (*)(float*, int64_t)>
     void Gather(const CAccessorReader& reader, const std::string& what, int components, int64_t count, const std::vector<uint32_t>* corners,
                 CFloatArray& target, TFinish finish = [](float*, int64_t) {}) {
@@ -311,8 +319,11 @@ private:
         if (corners == nullptr) {
             float* tuples = GrowTuples(m_document, target, count);
             ForHalvesOnTwoCores(count, SPLIT_FROM, [&](int64_t begin, int64_t end) {
-                reader.Floats(begin, end - begin, tuples + begin * components);
-                finish(tuples + begin * components, end - begin);
+                for (int64_t first = begin; first < end; first += GATHER_BLOCK) {
+                    const int64_t n = std::min(GATHER_BLOCK, end - first);
+                    reader.Floats(first, n, tuples + first * components);
+                    finish(tuples + first * components, n);
+                }
             });
             return;
         }

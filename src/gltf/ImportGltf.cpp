@@ -66,7 +66,7 @@ bool ImportGltf(CModelData* model, std::u16string_view fileName, CGltfReport* re
         ImportGltfSkins(*model, document);
         ImportGltfMeshes(*model, document);
         ImportGltfAnimations(*model, document);
-        ConvertGltfAxes(*model);
+        ConvertGltfAxes(*model, document);
         result.m_complete = true;
     } catch (const CGltfStop& stop) {
         result.m_problem = stop.what();
