@@ -27,6 +27,7 @@
 #include "core/TwoCores.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -238,8 +239,8 @@ private:
         const int64_t base = build.VertexCount();
         if (base + added > std::numeric_limits<int32_t>::max()) Stop(name + " makes the mesh larger than the engine can hold");
         std::unique_ptr<CPolygonData> block = NewRecord<CPolygonData>(m_document);
-        if (direct) WriteTriangles(primitive, name, count, base, *block->m_vertexIndices);
-        else WriteCorners(corners, cornerSources != nullptr, base, *block->m_vertexIndices);
+        if (direct) WriteTriangles(primitive, name, count, base, *block);
+        else WriteCorners(corners, cornerSources != nullptr, base, *block);
 
         // A skinned mesh is not baked: its positions and normals turn into the
         // engine's axes as they are read, while they are in the cache (baked
@@ -275,36 +276,52 @@ private:
         if (index >= count) Stop(name + ": index " + std::to_string(index) + " is out of range (" + std::to_string(count) + " vertices)");
     }
 
-    // A list of triangles from the file into `stream`, each index checked and
-    // moved past the `base` vertices of earlier primitives.
-    void WriteTriangles(const tinygltf::Primitive& primitive, const std::string& name, int64_t count, int64_t base, CArray& stream) {
+    // The streams a primitive's corners go into as they are read: vertex,
+    // normal and texture coordinate (the same numbers). The colour stream
+    // follows once every primitive is read: only then is it known to exist.
+    static constexpr int READ_STREAMS = 3;
+    std::array<int32_t*, READ_STREAMS> GrowStreams(CPolygonData& block, int64_t corners) {
+        m_document.Charge(101 * int64_t{sizeof(CText)});  // the texture-coordinate source ids to come
+        std::array<int32_t*, READ_STREAMS> targets{};
+        CArray* streams[READ_STREAMS] = {block.m_vertexIndices, block.m_normalIndices, block.m_texcoordIndices};
+        for (int s = 0; s < READ_STREAMS; ++s) targets[static_cast<size_t>(s)] = reinterpret_cast<int32_t*>(AppendSpaceCharged(m_document, streams[s], corners));
+        return targets;
+    }
+
+    // A list of triangles from the file into the streams, each index checked
+    // and moved past the `base` vertices of earlier primitives.
+    void WriteTriangles(const tinygltf::Primitive& primitive, const std::string& name, int64_t count, int64_t base, CPolygonData& block) {
         if (primitive.indices < 0) {
             const int64_t corners = count - count % 3;
-            int32_t* target = reinterpret_cast<int32_t*>(AppendSpaceCharged(m_document, &stream, corners));
-            for (int64_t c = 0; c < corners; ++c) target[c] = static_cast<int32_t>(base + c);
+            for (int32_t* target : GrowStreams(block, corners))
+                for (int64_t c = 0; c < corners; ++c) target[c] = static_cast<int32_t>(base + c);
             return;
         }
         CAccessorReader indices(m_document, primitive.indices, name + " indices");
         indices.RequireComponents(1);
         indices.RequireUnsigned();
         const int64_t corners = indices.Count() - indices.Count() % 3;
-        uint32_t* target = reinterpret_cast<uint32_t*>(AppendSpaceCharged(m_document, &stream, corners));
+        const std::array<int32_t*, READ_STREAMS> targets = GrowStreams(block, corners);
         ForHalvesOnTwoCores(corners, SPLIT_FROM, [&](int64_t begin, int64_t end) {
-            uint32_t* part = target + begin;
-            const int64_t n = end - begin;
-            if (indices.Unsigned(begin, n, part) >= count)
-                for (int64_t c = 0; c < n; ++c) CheckIndex(part[c], count, name);
-            if (base != 0)  // the sum fits: base + count was checked against the largest int32
-                for (int64_t c = 0; c < n; ++c) part[c] += static_cast<uint32_t>(base);
+            // A block at a time into the first stream, then copied while in the cache.
+            for (int64_t first = begin; first < end; first += GATHER_BLOCK) {
+                const int64_t n = std::min(GATHER_BLOCK, end - first);
+                uint32_t* part = reinterpret_cast<uint32_t*>(targets[0] + first);
+                if (indices.Unsigned(first, n, part) >= count)
+                    for (int64_t c = 0; c < n; ++c) CheckIndex(part[c], count, name);
+                if (base != 0)  // the sum fits: base + count was checked against the largest int32
+                    for (int64_t c = 0; c < n; ++c) part[c] += static_cast<uint32_t>(base);
+                for (int s = 1; s < READ_STREAMS; ++s) std::memcpy(targets[static_cast<size_t>(s)] + first, part, static_cast<size_t>(n) * sizeof(int32_t));
+            }
         });
     }
 
-    // Corners into `stream`: the vertex each names, or with `ownVertices` the
-    // vertex each corner became.
-    void WriteCorners(const std::vector<uint32_t>& corners, bool ownVertices, int64_t base, CArray& stream) {
-        int32_t* target = reinterpret_cast<int32_t*>(AppendSpaceCharged(m_document, &stream, static_cast<int64_t>(corners.size())));
-        for (size_t c = 0; c < corners.size(); ++c)
-            target[c] = static_cast<int32_t>(base + (ownVertices ? static_cast<int64_t>(c) : static_cast<int64_t>(corners[c])));
+    // Corners into the streams: the vertex each names, or with `ownVertices`
+    // the vertex each corner became.
+    void WriteCorners(const std::vector<uint32_t>& corners, bool ownVertices, int64_t base, CPolygonData& block) {
+        for (int32_t* target : GrowStreams(block, static_cast<int64_t>(corners.size())))
+            for (size_t c = 0; c < corners.size(); ++c)
+                target[c] = static_cast<int32_t>(base + (ownVertices ? static_cast<int64_t>(c) : static_cast<int64_t>(corners[c])));
     }
 
     // `components` floats per vertex of an attribute appended to `target`: the
@@ -513,10 +530,9 @@ private:
         const float* e = world.m_elements;
         const float determinant = e[0] * (e[5] * e[10] - e[6] * e[9]) - e[1] * (e[4] * e[10] - e[6] * e[8]) + e[2] * (e[4] * e[9] - e[5] * e[8]);
         if (determinant < 0.0f)
-            for (const std::unique_ptr<CPolygonData>& block : build.m_blocks) {
-                CArray& stream = *block->m_vertexIndices;
-                for (int64_t c = 0; c + 2 < stream.m_count; c += 3) std::swap(*stream.GetAs<int32_t>(c + 1), *stream.GetAs<int32_t>(c + 2));
-            }
+            for (const std::unique_ptr<CPolygonData>& block : build.m_blocks)
+                for (CArray* stream : {block->m_vertexIndices, block->m_normalIndices, block->m_texcoordIndices})
+                    for (int64_t c = 0; c + 2 < stream->m_count; c += 3) std::swap(*stream->GetAs<int32_t>(c + 1), *stream->GetAs<int32_t>(c + 2));
     }
 
     // The source's id: the geometry's and a suffix.
@@ -546,7 +562,7 @@ private:
             polygons->m_vertexSourceId = positions->m_id;
             polygons->m_normalSourceId = normals->m_id;
             if (colors != nullptr) polygons->m_colorSourceId = colors->m_id;
-            CopyVertexIndices(*polygons, colors != nullptr);
+            if (colors != nullptr) CopyColorIndices(*polygons);
             polygons->AppendTexcoordSourceId(texcoords->m_id);
             AppendPointer(m_document, geometry.m_polygons, polygons.get());
             polygons.release();
@@ -557,17 +573,14 @@ private:
         }
     }
 
-    // The normal, texture-coordinate (and colour) index streams: the vertex index stream again.
-    void CopyVertexIndices(CPolygonData& polygons, bool colors) {
+    // The colour index stream: the vertex index stream again.
+    void CopyColorIndices(CPolygonData& polygons) {
         const CArray& vertexIndices = *polygons.m_vertexIndices;
         const int64_t corners = vertexIndices.m_count;
-        m_document.Charge(101 * int64_t{sizeof(CText)});
-        std::vector<uint8_t*> targets;
-        for (CArray* stream : {polygons.m_normalIndices, polygons.m_texcoordIndices, colors ? polygons.m_colorIndices : nullptr})
-            if (stream != nullptr) targets.push_back(AppendSpaceCharged(m_document, stream, corners));
+        uint8_t* target = AppendSpaceCharged(m_document, polygons.m_colorIndices, corners);
         ForHalvesOnTwoCores(corners, SPLIT_FROM, [&](int64_t begin, int64_t end) {
             const size_t offset = static_cast<size_t>(begin) * sizeof(int32_t);
-            for (uint8_t* target : targets) std::memcpy(target + offset, vertexIndices.m_data + offset, static_cast<size_t>(end - begin) * sizeof(int32_t));
+            std::memcpy(target + offset, vertexIndices.m_data + offset, static_cast<size_t>(end - begin) * sizeof(int32_t));
         });
     }
 
