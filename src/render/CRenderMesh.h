@@ -12,6 +12,7 @@
 #include "core/CArray.h"
 #include "platform/gpu/gpu.h"
 #include "render/CSkinnedVertex.h"
+#include "render/MeshReach.h"
 #include "core/Matrix.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ struct CRenderMesh {
     // The GPU copies, made by CRenderModel::BuildGpu; empty before (and
     // without a device). Index buffers are parallel to m_indexArrays.
     std::unique_ptr<platform::gpu::CBuffer> m_vertexBuffer;
+    CMeshReach m_reach;  // where m_vertices reach, measured with the upload
     std::vector<std::unique_ptr<platform::gpu::CBuffer>> m_indexBuffers;
 
     CRenderMesh() : m_bindShapeMatrix(matrix::Identity()), m_materials(CArray::Create(sizeof(CRenderMaterial*))) {}

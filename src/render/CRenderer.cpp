@@ -69,8 +69,9 @@ struct CPipelineRow {
     bool m_blend;
 };
 
-// The formats a pipeline draws into: the row's, the composite's back buffers
-// in the window's own pixel order (BGRA8) on every device, and with compact
+// The formats a pipeline draws into: the row's (the colour target, like the
+// back buffers, in the window's own pixel order, BGRA8, so that its pixels
+// go to the window as they are), the composite's back buffers, and with compact
 // formats the smaller ones of the shadow pass (R32F) and the character pass
 // (RGBA8 colour, RGBA16F normal and depth).
 std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipeline pipeline, const CPipelineRow& row,
@@ -88,7 +89,7 @@ std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipelin
 // composite covers the whole back buffer with a quad at depth 0 against a
 // cleared 1.0, where a depth test cannot fail, so it runs without depth.
 const CPipelineRow PIPELINE_ROWS[CRenderer::PIPELINE_COUNT] = {
-    {VertexKind::Skinned, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, false},
+    {VertexKind::Skinned, 1, gpu::Format::BGRA8, gpu::Topology::TriangleList, true, false},
     {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, false},
     {VertexKind::Quad, 1, gpu::Format::RGBA8, gpu::Topology::TriangleStrip, false, true},
     {VertexKind::Collider, 1, gpu::Format::RGBA8, gpu::Topology::TriangleList, true, true},
@@ -135,6 +136,7 @@ CRenderer::~CRenderer() {
     m_shadowTarget.reset();
     m_overlayTarget.reset();
     m_depthBuffer.reset();
+    m_shadowDepth.reset();
     m_backBuffers = {};
     m_device.reset();
 }
@@ -205,13 +207,15 @@ void CRenderer::CreateTargets() {
     bool compact = m_sizes.m_compactFormats;
     // BGRA8 back buffers: the host copy is already the window's 0xAARRGGBB words.
     for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
-    // One depth buffer serves the shadow pass and the main pass: large enough for both.
-    auto depthW = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowWidth, m_renderWidth));
-    auto depthH = static_cast<std::uint32_t>(std::max<std::int32_t>(m_sizes.m_shadowHeight, m_renderHeight));
-    m_depthBuffer = m_device->CreateTarget(depthW, depthH, gpu::Format::D32);
+    // The shadow pass keeps its own depth between frames (with the scenery's
+    // depths in the shadow target); the main pass's is the picture's size.
+    m_depthBuffer = m_device->CreateTarget(w, h, gpu::Format::D32);
+    m_shadowDepth = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.m_shadowWidth),
+                                           static_cast<std::uint32_t>(m_sizes.m_shadowHeight), gpu::Format::D32);
+    m_shadowCache.m_valid = false;
     for (auto& readback : m_readbacks)
         readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
-    m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::RGBA8);
+    m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
     if (m_colorTarget) CreateTargetView(*m_colorTarget, &m_colorSrvSlot);
     // Slot 2 is the overlay's whether or not it is on; its target only while it is.
     if (!m_targetSlotsMade) m_descriptors->Allocate(&m_overlaySrvSlot);
@@ -234,6 +238,7 @@ void CRenderer::ReleaseTargets() {
     m_character1Target.reset();
     m_shadowTarget.reset();
     m_depthBuffer.reset();
+    m_shadowDepth.reset();
     m_backBuffers = {};
     m_readbacks = {};
 }
@@ -260,7 +265,7 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
     m_presentedOnce = m_pictureReady = false;
     return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target &&
-           (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
+           (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_shadowDepth && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
 }
 
 void CRenderer::LoadShadersAndPipelines() {

@@ -27,11 +27,12 @@
 //
 // What it owns: the device (platform::gpu), one command list, two BGRA8 back
 // buffers ("presented" by copying into host memory, one host copy each, in
-// the window's own pixel order), the D32 depth buffer that the shadow pass
-// and the main pass share, the RGBA8 colour target, the two character
-// targets and the shadow target (RGBA32F in the largest layout: picture 1920
-// x 1080, shadow and depth 3840 x 2160; compact formats and the view's size
-// on a CPU device), the descriptor slot table, the 2560-byte frame constant
+// the window's own pixel order), the main pass's D32 depth buffer, the RGBA8
+// colour target, the two character targets and the shadow target with a D32
+// depth buffer of its own (RGBA32F in the largest layout: picture 1920 x
+// 1080, shadow 3840 x 2160; compact formats and the view's size on a CPU
+// device; the shadow target and its depth keep the scenery's depths from
+// frame to frame, ShadowCache.cpp), the descriptor slot table, the 2560-byte frame constant
 // buffer, the full-screen quad, the twelve shader files (shader/vs1.spv ..
 // shader/ps6.spv, read from the current directory) and the pipelines, plus a
 // per-frame ring from which every draw takes its own constant regions, so
@@ -62,6 +63,7 @@
 #include "core/Matrix.h"
 #include "render/CDescriptorAllocator.h"
 #include "render/CFrameConstants.h"
+#include "render/MeshReach.h"
 #include "render/RenderSize.h"
 #include "render/SlotResources.h"
 
@@ -74,6 +76,7 @@
 #include <vector>
 
 class CDrawList;
+struct CDrawObject;
 struct CFrameView;
 
 // The full-screen quad's vertex.
@@ -146,10 +149,12 @@ public:
     // The frame (see the header comment). RenderFrame first finishes the
     // frame in flight (its timings feed the resolution controller, its
     // picture waits for TakePicture) and sizes the targets; then the shadow
-    // pass (characters, then scenery, seen from the light), the main pass
+    // pass (the scenery, when its kept depths cannot serve, and the
+    // characters, seen from the light), the main pass
     // (scenery into the colour target, then characters into the character
     // targets, hidden behind the scenery), the overlay when it is on, the
-    // composite into the back buffer, the copy to host memory, submit and the
+    // composite into the back buffer (the outline only in the characters'
+    // rectangle), the copy to host memory, submit and the
     // move to the other back buffer; then the fence wait, unless frames
     // overlap (SetFramesInFlight). The first picture is never kept waiting.
     void RenderFrame(const CFrameView& view, const CDrawList& draws);
@@ -250,14 +255,25 @@ private:
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
-    void DrawObjects(const CDrawList& draws, bool characters, bool silhouettes = false);
-    void BeginShadowPass();
+    bool DrawObjects(const CDrawList& draws, bool characters, bool silhouettes = false, const CPixelRect* within = nullptr,
+                     const CMatrix* toClip = nullptr);
+    bool DrawObject(const CDrawList& draws, const CDrawObject& object);
+    // The shadow pass and its cache (ShadowCache.cpp).
+    void DrawShadowPass(const CFrameView& view, const CDrawList& draws, const CFrameConstants& lightBlock);
+    void ChooseShadowWindow(const float fitted[4], float window[4]) const;
+    static std::uint64_t SceneryKey(const CDrawList& draws);
+    static CMatrix ShadowTexelMatrix(const CFrameConstants& lightBlock, const float window[4]);
+    void BeginShadowPass(bool keep);
     void EndShadowPass();
     void ClearOverlay();
     void BeginSceneryPass();
     void BeginCharacterPass();
     void EndMainPass();
-    void Composite(const platform::gpu::CPipeline* composite);
+    void Composite(const platform::gpu::CPipeline* composite, const platform::gpu::CPipeline* inRect, const CPixelRect& rect);
+    const platform::gpu::CPipeline* CompositePipeline(bool characters) const;
+    void PresentSceneryAndCharacters(bool characters, platform::gpu::CImage& back, platform::gpu::CBuffer& readback);
+    CPixelRect CharactersOnScreen(const CDrawList& draws, const CMatrix& toClip) const;
+    void DrawVisibleScenery(const CDrawList& draws, const CMatrix& toClip);
     void CompositeAndPresent();
     // The pass's load operation for a target, and whether its old content is kept.
     static platform::gpu::LoadOp LoadFor(bool clean) {
@@ -275,7 +291,19 @@ private:
     std::array<float, 4> m_backBufferClear{0.2f, 0.2f, 0.2f, 1.0f};
     std::uint64_t m_colorSrvSlot = 0, m_character0SrvSlot = 0, m_character1SrvSlot = 0, m_shadowSrvSlot = 0,
                   m_overlaySrvSlot = 0, m_frameConstantSlot = 0;
-    std::unique_ptr<platform::gpu::CImage> m_depthBuffer;
+    std::unique_ptr<platform::gpu::CImage> m_depthBuffer;  // the main pass's and the overlay's
+    std::unique_ptr<platform::gpu::CImage> m_shadowDepth;  // the shadow pass's, kept with the shadow target
+    // What the shadow target holds between frames (ShadowCache.cpp): whether
+    // it can be trusted, the window it was drawn through (the one the frame
+    // looks shadows up in), the key of the scenery drawn, and the texels the
+    // characters' depths were drawn into.
+    struct CShadowCache {
+        bool m_valid = false;
+        float m_window[4]{};
+        std::uint64_t m_sceneryKey = 0;
+        CPixelRect m_charactersRect;
+        std::uint64_t m_redraws = 0;  // frames that drew the whole scenery
+    } m_shadowCache;
     std::array<std::unique_ptr<platform::gpu::CImage>, 2> m_backBuffers;
     std::unique_ptr<platform::gpu::CImage> m_colorTarget, m_character0Target, m_character1Target, m_shadowTarget,
         m_overlayTarget;
@@ -362,6 +390,7 @@ private:
     bool m_shadowDrawn = false;      // this frame
     bool m_sceneryDrawn = false;     // this frame
     bool m_charactersDrawn = false;  // this frame
+    CPixelRect m_charactersRect;     // this frame's: the picture's pixels the characters can cover
     // Targets known to hold nothing but their clear value (cleared, and not
     // drawn into since): clearing them again would change nothing, so their
     // passes load them instead. The content is the same as after a clear.

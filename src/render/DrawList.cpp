@@ -29,15 +29,18 @@ void CDrawList::Add(Layer layer, const CRenderModel& model, const float* silhoue
     object.m_head.m_rotation = matrix::Transpose(model.m_rotation);
     object.m_firstBone = static_cast<std::uint32_t>(m_palette.size());
     object.m_boneCount = paletteCount;
+    m_bones.clear();
     for (std::uint32_t b = 0; b < paletteCount; ++b) {
         const CRenderBone* bone = model.Bone(b);
-        m_palette.push_back(bone ? matrix::Transpose(bone->m_finalMatrix) : matrix::Identity());
+        m_bones.push_back(bone ? bone->m_finalMatrix : matrix::Identity());
+        m_palette.push_back(matrix::Transpose(m_bones.back()));
     }
     object.m_firstMesh = static_cast<std::uint32_t>(m_meshes.size());
     for (int64_t i = 0; i < model.m_meshes->m_count; ++i) {
         const CRenderMesh* mesh = model.Mesh(i);
         if (!mesh || !mesh->m_vertexBuffer) continue;
         CDrawMesh draw;
+        AddMeshReach(mesh->m_reach, mesh->m_bindShapeMatrix, m_bones.data(), paletteCount, model.m_world, &object.m_box);
         draw.m_vertices = mesh->m_vertexBuffer.get();
         draw.m_bindShape = matrix::Transpose(mesh->m_bindShapeMatrix);
         draw.m_firstPart = static_cast<std::uint32_t>(m_parts.size());

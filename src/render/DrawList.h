@@ -23,6 +23,7 @@
 #include "assets/CColliderSet.h"
 #include "core/Matrix.h"
 #include "render/ConstantBlocks.h"
+#include "render/MeshReach.h"
 
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,7 @@ struct CDrawMesh {
 struct CDrawObject {
     CObjectBlockHead m_head{};  // m_bindShape filled per mesh
     bool m_silhouette = false;  // drawn flat where scenery hides it
+    CWorldBox m_box;            // where its vertices lie in the world (MeshReach.h)
     std::uint32_t m_firstMesh = 0, m_meshCount = 0;
     std::uint32_t m_firstBone = 0, m_boneCount = 0;
 };
@@ -81,5 +83,6 @@ private:
     std::vector<CDrawMesh> m_meshes;
     std::vector<CDrawPart> m_parts;
     std::vector<CMatrix> m_palette;
+    std::vector<CMatrix> m_bones;  // the object being added: its palette as the CPU holds it
     std::vector<CColliderVertex> m_colliderTriangles;
 };

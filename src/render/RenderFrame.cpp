@@ -6,6 +6,7 @@
 #include "render/CRenderer.h"
 #include "render/DrawList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gpu = platform::gpu;
@@ -58,35 +59,59 @@ void CRenderer::BindShadowWindow(const float window[4]) {
 
 // The layer's objects: per mesh its object block (the object's head with
 // the mesh's bind shape, then the palette), per part its material block and
-// texture, each in a fresh constant region of the frame.
-void CRenderer::DrawObjects(const CDrawList& draws, bool characters, bool silhouettes) {
+// texture, each in a fresh constant region of the frame. With within, only
+// the objects whose box reaches that rectangle of the pass (through toClip).
+// False when a draw was left out for want of constant space.
+bool CRenderer::DrawObjects(const CDrawList& draws, bool characters, bool silhouettes, const CPixelRect* within,
+                            const CMatrix* toClip) {
     m_drawSilhouette = silhouettes;
-    if (!CanDraw()) return;
+    if (!CanDraw()) return true;
+    const auto width = static_cast<std::int32_t>(within ? m_shadowTarget->Width() : 0);
+    const auto height = static_cast<std::int32_t>(within ? m_shadowTarget->Height() : 0);
     for (const CDrawObject& object : draws.Objects(characters ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery)) {
         if (silhouettes && !object.m_silhouette) continue;
-        SetSkinned(object.m_boneCount > 1);
-        for (std::uint32_t m = object.m_firstMesh; m < object.m_firstMesh + object.m_meshCount; ++m) {
-            const CDrawMesh& mesh = draws.Mesh(m);
-            if (mesh.m_partCount == 0) continue;
-            // Bound at the block's full size; only the palette's entries are written.
-            std::uint8_t* block = BindConstants(ConstantRegister::Object, OBJECT_BLOCK_BYTES);
-            if (!block) return;
-            CObjectBlockHead head = object.m_head;
-            head.m_bindShape = mesh.m_bindShape;
-            std::memcpy(block, &head, sizeof head);
-            std::memcpy(block + sizeof head, draws.Palette(object), object.m_boneCount * sizeof(CMatrix));
-            SetVertexBuffer(*mesh.m_vertices);
-            for (std::uint32_t p = mesh.m_firstPart; p < mesh.m_firstPart + mesh.m_partCount; ++p) {
-                const CDrawPart& part = draws.Part(p);
-                std::uint8_t* material = BindConstants(ConstantRegister::Material, MATERIAL_BLOCK_BYTES);
-                if (!material) return;
-                std::memcpy(material, &part.m_material, sizeof part.m_material);
-                if (part.m_textureSlot != NO_TEXTURE_SLOT) BindTexture(TextureRegister::Material, part.m_textureSlot);
-                else BindPlainTexture(TextureRegister::Material);
-                DrawIndexed(*part.m_indices);
-            }
+        if (within && toClip) {
+            CPixelRect reach = ProjectBox(object.m_box, *toClip, width, height, 1);
+            if (!Overlaps(reach, *within)) continue;
+        }
+        if (!DrawObject(draws, object)) return false;
+    }
+    return true;
+}
+
+// The scenery of the main pass: only the objects whose box reaches the
+// picture (a field's far objects cost their vertices otherwise).
+void CRenderer::DrawVisibleScenery(const CDrawList& draws, const CMatrix& toClip) {
+    m_drawSilhouette = false;
+    if (!CanDraw()) return;
+    for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Scenery))
+        if (!ProjectBox(object.m_box, toClip, m_renderWidth, m_renderHeight, 0).IsEmpty() && !DrawObject(draws, object)) return;
+}
+
+bool CRenderer::DrawObject(const CDrawList& draws, const CDrawObject& object) {
+    SetSkinned(object.m_boneCount > 1);
+    for (std::uint32_t m = object.m_firstMesh; m < object.m_firstMesh + object.m_meshCount; ++m) {
+        const CDrawMesh& mesh = draws.Mesh(m);
+        if (mesh.m_partCount == 0) continue;
+        // Bound at the block's full size; only the palette's entries are written.
+        std::uint8_t* block = BindConstants(ConstantRegister::Object, OBJECT_BLOCK_BYTES);
+        if (!block) return false;
+        CObjectBlockHead head = object.m_head;
+        head.m_bindShape = mesh.m_bindShape;
+        std::memcpy(block, &head, sizeof head);
+        std::memcpy(block + sizeof head, draws.Palette(object), object.m_boneCount * sizeof(CMatrix));
+        SetVertexBuffer(*mesh.m_vertices);
+        for (std::uint32_t p = mesh.m_firstPart; p < mesh.m_firstPart + mesh.m_partCount; ++p) {
+            const CDrawPart& part = draws.Part(p);
+            std::uint8_t* material = BindConstants(ConstantRegister::Material, MATERIAL_BLOCK_BYTES);
+            if (!material) return false;
+            std::memcpy(material, &part.m_material, sizeof part.m_material);
+            if (part.m_textureSlot != NO_TEXTURE_SLOT) BindTexture(TextureRegister::Material, part.m_textureSlot);
+            else BindPlainTexture(TextureRegister::Material);
+            DrawIndexed(*part.m_indices);
         }
     }
+    return true;
 }
 
 void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
@@ -103,22 +128,20 @@ void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
         block->m_screen[1] = static_cast<float>(m_renderHeight);
     }
     if (m_sizes.m_outlineWeight < 1.0f) sceneBlock.m_screen[2] = m_sizes.m_outlineWeight;
-    BeginShadowPass();
-    WriteFrameBlock(SHADOW_BLOCK, lightBlock);
-    BindShadowWindow(view.m_shadowWindow);
-    DrawObjects(draws, true);
-    DrawObjects(draws, false);
-    EndShadowPass();
+    DrawShadowPass(view, draws, lightBlock);
     WriteFrameBlock(MAIN_BLOCK, sceneBlock);
-    BindShadowWindow(view.m_shadowWindow);
+    BindShadowWindow(m_shadowCache.m_window);
+    const CMatrix sceneToClip =
+        matrix::Multiply(matrix::Transpose(sceneBlock.m_view), matrix::Transpose(sceneBlock.m_proj));
     BeginSceneryPass();
-    DrawObjects(draws, false);
+    DrawVisibleScenery(draws, sceneToClip);
     BeginCharacterPass();
     // Where scenery hides a character, its silhouette; then the characters
     // themselves, which cover it wherever they are seen.
     DrawObjects(draws, true, true);
     DrawObjects(draws, true);
     EndMainPass();
+    m_charactersRect = CharactersOnScreen(draws, sceneToClip);
     DrawColliderOverlay(draws);
     CompositeAndPresent();
     // The first picture is not kept waiting for a second frame.
@@ -144,19 +167,23 @@ void CRenderer::BeginFrame() {
                                                           sizeof(CFrameConstants));
 }
 
-void CRenderer::BeginShadowPass() {
-    if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_depthBuffer) return;
+// keep: the target and its depth go on from last frame's (the cache);
+// otherwise both start cleared.
+void CRenderer::BeginShadowPass(bool keep) {
+    if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
-    // Cleared by the pass (unless still clean), so the old content goes.
-    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, m_shadowClean);
-    commands.Transition(*m_depthBuffer, gpu::ImageUse::Target, false);
+    // Cleared by the pass (unless still clean or kept), so the old content goes.
+    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || m_shadowClean);
+    commands.Transition(*m_shadowDepth, gpu::ImageUse::Target, keep);
     gpu::CPassDesc pass;
     // The depth is cleared by this pass too, so texels no draw reaches can be
     // given the clear colour at the end instead of first.
-    pass.m_colors[0] = {m_shadowTarget.get(), m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn, m_floatClear,
-                        true};
-    pass.m_depth = m_depthBuffer.get();
+    pass.m_colors[0] = {m_shadowTarget.get(), keep || m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
+                        m_floatClear, true};
+    pass.m_depth = m_shadowDepth.get();
+    pass.m_depthLoad = keep ? gpu::LoadOp::Load : gpu::LoadOp::Clear;
     pass.m_depthClear = m_depthClear;
+    pass.m_depthStore = true;  // the next frame's pass goes on from it
     pass.m_width = m_shadowTarget->Width();
     pass.m_height = m_shadowTarget->Height();
     commands.BeginPass(pass);
@@ -224,20 +251,40 @@ void CRenderer::EndMainPass() {
     m_commandList->Timestamp(2);
 }
 
+// The pixels of the picture that the characters can cover, with two more
+// all round for the outline, which also runs along a figure's outer edge.
+CPixelRect CRenderer::CharactersOnScreen(const CDrawList& draws, const CMatrix& toClip) const {
+    CPixelRect rect;
+    for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Characters))
+        rect = Union(rect, ProjectBox(object.m_box, toClip, m_renderWidth, m_renderHeight, 2));
+    return rect;
+}
+
+// The composite pipeline for what this frame drew: the character targets
+// sampled or not, the overlay or not; the full pipeline where a variant is missing.
+const gpu::CPipeline* CRenderer::CompositePipeline(bool characters) const {
+    std::size_t variant = (characters ? COMPOSITE_CHARACTERS : 0u) | (m_overlayDrawn ? COMPOSITE_OVERLAY : 0u);
+    return m_compositeVariants[variant] ? m_compositeVariants[variant].get() : PipelineObject(Pipeline::Composite);
+}
+
 void CRenderer::CompositeAndPresent() {
     if (!m_inFrame || m_passOpen) return;
     gpu::CCommandList& commands = *m_commandList;
-    const gpu::CPipeline* composite = PipelineObject(Pipeline::Composite);
-    std::size_t variant = (m_charactersDrawn ? COMPOSITE_CHARACTERS : 0u) | (m_overlayDrawn ? COMPOSITE_OVERLAY : 0u);
-    if (m_compositeVariants[variant]) composite = m_compositeVariants[variant].get();
-    Composite(composite);
+    // Outside the characters' rectangle the character targets hold their
+    // clear value, so the composite there is the plain one.
+    const bool characters = m_charactersDrawn && !m_charactersRect.IsEmpty();
     gpu::CImage* back = m_backBuffers[m_backBufferIndex].get();
     gpu::CBuffer* readback = m_readbacks[m_backBufferIndex].get();
-    if (back) {
-        commands.Timestamp(3);
-        commands.Transition(*back, gpu::ImageUse::CopySource);
-        if (readback) commands.CopyToBuffer(*back, *readback);
-        commands.Timestamp(4);
+    if (!m_overlayDrawn && back && readback && m_colorTarget && m_quadBuffer && CompositePipeline(false)) {
+        PresentSceneryAndCharacters(characters, *back, *readback);
+    } else {
+        Composite(CompositePipeline(false), characters ? CompositePipeline(true) : nullptr, m_charactersRect);
+        if (back) {
+            commands.Timestamp(3);
+            commands.Transition(*back, gpu::ImageUse::CopySource);
+            if (readback) commands.CopyToBuffer(*back, *readback);
+            commands.Timestamp(4);
+        }
     }
     commands.Submit();
     m_inFrame = false;
@@ -253,10 +300,51 @@ void CRenderer::CompositeAndPresent() {
     if (!m_overlapFrames) FinishFrame();
 }
 
+// Without the overlay, the plain composite is a copy: the colour target
+// holds the window's pixels already, and goes to the host copy as it is.
+// The composite runs in the characters' rectangle alone, into the back
+// buffer, and that rectangle of it goes over the same place of the host copy.
+// The picture is the one a composite of every pixel would give.
+void CRenderer::PresentSceneryAndCharacters(bool characters, gpu::CImage& back, gpu::CBuffer& readback) {
+    gpu::CCommandList& commands = *m_commandList;
+    const CPixelRect& rect = m_charactersRect;
+    const auto x = static_cast<std::uint32_t>(rect.m_x0), y = static_cast<std::uint32_t>(rect.m_y0);
+    const auto w = static_cast<std::uint32_t>(rect.m_x1 - rect.m_x0), h = static_cast<std::uint32_t>(rect.m_y1 - rect.m_y0);
+    if (characters) {
+        for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get()})
+            if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
+        BindSlotTexture(TextureRegister::Color, m_colorSrvSlot);
+        BindSlotTexture(TextureRegister::Character0, m_character0SrvSlot);
+        BindSlotTexture(TextureRegister::Character1, m_character1SrvSlot);
+        // Only the rectangle is copied out of the back buffer: the rest of it
+        // need not hold anything.
+        commands.Transition(back, gpu::ImageUse::Target, false);
+        gpu::CPassDesc pass;
+        pass.m_colors[0] = {&back, gpu::LoadOp::DontCare, m_backBufferClear, true};
+        pass.m_width = back.Width();
+        pass.m_height = back.Height();
+        commands.BeginPass(pass);
+        commands.SetScissor(x, y, w, h);
+        commands.BindPipeline(*CompositePipeline(true));
+        commands.SetVertexBuffer(*m_quadBuffer);
+        commands.Draw(4);
+        commands.EndPass();
+    }
+    commands.Timestamp(3);
+    commands.Transition(*m_colorTarget, gpu::ImageUse::CopySource);
+    commands.CopyToBuffer(*m_colorTarget, readback);
+    if (characters) {
+        commands.Transition(back, gpu::ImageUse::CopySource);
+        commands.CopyRectToBuffer(back, readback, x, y, w, h);
+    }
+    commands.Timestamp(4);
+}
+
 // The composite pass into the back buffer drawn next: the four targets
 // made ready to sample and bound, then the quad through the pipeline given,
-// or the clear colour without one.
-void CRenderer::Composite(const gpu::CPipeline* composite) {
+// or the clear colour without one; then, with inRect, the quad once more
+// through that pipeline, in rect alone.
+void CRenderer::Composite(const gpu::CPipeline* composite, const gpu::CPipeline* inRect, const CPixelRect& rect) {
     gpu::CCommandList& commands = *m_commandList;
     for (gpu::CImage* target : {m_colorTarget.get(), m_character0Target.get(), m_character1Target.get()})
         if (target) commands.Transition(*target, gpu::ImageUse::Sampled);
@@ -279,6 +367,12 @@ void CRenderer::Composite(const gpu::CPipeline* composite) {
         commands.BindPipeline(*composite);
         commands.SetVertexBuffer(*m_quadBuffer);
         commands.Draw(4);
+        if (inRect && !rect.IsEmpty()) {
+            commands.SetScissor(static_cast<std::uint32_t>(rect.m_x0), static_cast<std::uint32_t>(rect.m_y0),
+                                static_cast<std::uint32_t>(rect.m_x1 - rect.m_x0), static_cast<std::uint32_t>(rect.m_y1 - rect.m_y0));
+            commands.BindPipeline(*inRect);
+            commands.Draw(4);
+        }
     }
     commands.EndPass();
 }
@@ -329,7 +423,7 @@ void CRenderer::WarmUp() {
     };
     BeginFrame();
     if (!m_inFrame) return;
-    BeginShadowPass();
+    BeginShadowPass(false);
     drawNothing(Pipeline::Shadow);
     EndShadowPass();
     BeginSceneryPass();
@@ -343,13 +437,13 @@ void CRenderer::WarmUp() {
     // The composite as a game frame records it (characters sampled), into the
     // back buffer that the first frame overwrites.
     gpu::CCommandList& commands = *m_commandList;
-    Composite(m_compositeVariants[COMPOSITE_CHARACTERS] ? m_compositeVariants[COMPOSITE_CHARACTERS].get()
-                                                        : PipelineObject(Pipeline::Composite));
+    Composite(CompositePipeline(false), CompositePipeline(true), {0, 0, m_renderWidth, m_renderHeight});
     commands.Submit();
     m_inFrame = false;
     m_warmingUp = true;
     // What was drawn into the targets is nothing the first frame may keep.
     m_shadowClean = m_colorClean = m_charactersClean = false;
+    m_shadowCache.m_valid = false;
 }
 
 bool CRenderer::ReadPresented(platform::gdi::CBitmap& image) {

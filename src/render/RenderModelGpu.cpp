@@ -38,6 +38,7 @@ bool CRenderModel::BuildGpu(CRenderer& renderer, const CModelData* model) {
     for (int64_t i = 0; i < m_meshes->m_count; ++i) {
         CRenderMesh* mesh = Mesh(i);
         if (!mesh) continue;
+        mesh->m_reach = MeasureMeshReach(mesh->m_vertices);
         mesh->m_vertexBuffer =
             renderer.CreateVertexBuffer(mesh->m_vertices.data(), mesh->m_vertices.size() * sizeof(CSkinnedVertex));
         for (const std::vector<uint32_t>& indices : mesh->m_indexArrays)

@@ -12,7 +12,7 @@ std::int32_t ScaleSide(std::int32_t side, double factor) {
 }
 
 std::int32_t CpuShadowSide(std::int32_t width, std::int32_t height) {
-    std::int32_t longer = std::max(width, height);
+    auto longer = static_cast<std::int32_t>(std::ceil(std::max(width, height) * (1.0f + SHADOW_WINDOW_MARGIN)));
     std::int32_t rounded = (longer + 63) / 64 * 64;
     return std::clamp(rounded, CPU_SHADOW_MIN, CPU_SHADOW_MAX);
 }

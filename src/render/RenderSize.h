@@ -11,7 +11,8 @@
 //   is fitted inside it with its aspect kept); the hand-over then scales up
 //   with filtering, and the outline is drawn lighter in proportion (so that
 //   it keeps the weight of one view pixel). The shadow target is square, one texel per picture pixel
-//   of the longer side rounded up to a multiple of 64, between 512 and 2048:
+//   of the longer side, grown by the shadow window's margin (below) and
+//   rounded up to a multiple of 64, between 512 and 2560:
 //   the light's view is fitted to what the camera sees (CCamera), so that
 //   density keeps the shadows' edges about a pixel soft.
 // - A view with no pixels (minimised, not yet laid out) gives no size: the
@@ -52,7 +53,12 @@ namespace render_size {
 
 constexpr std::int32_t MAX_WIDTH = 1920, MAX_HEIGHT = 1080;
 constexpr std::int32_t MAX_SHADOW_WIDTH = 3840, MAX_SHADOW_HEIGHT = 2160;
-constexpr std::int32_t CPU_SHADOW_MIN = 512, CPU_SHADOW_MAX = 2048;
+constexpr std::int32_t CPU_SHADOW_MIN = 512, CPU_SHADOW_MAX = 2560;
+// On a CPU device the shadow target is kept between frames, drawn through a
+// window this much larger than the camera's fitted one (CRenderer's shadow
+// cache), and it has this much more texels per side, so that a texel covers
+// as much ground as one of a fitted window would.
+constexpr float SHADOW_WINDOW_MARGIN = 0.25f;
 constexpr int MIN_SCALE = 50, MAX_SCALE = 100, SCALE_STEP = 10;
 
 }  // namespace render_size

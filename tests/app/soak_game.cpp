@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<CMainWindow>();
     CCommandLine options;
     options.m_seed = seed;
+    // The stats lines on stdout say the render size, by which the soak
+    // tells the memory of each size of the targets apart.
+    options.m_stats = true;
     app->SetCommandLine(options);
     if (!app->Initialize()) {
         std::fprintf(stderr, "soak: cannot create the main window\n");

@@ -1,18 +1,25 @@
-// The game's picture at full render scale, pinned to the bit: the scene
-// script's world (a fixed seed, a few ticks into its clips) drawn at the
-// default view's size from two of the player's spots, in the layout the
-// view gets on the CPU device and in the largest layout, each hashed. The
-// hashes were taken before the frame's road was reshaped (the scene handed
-// over as data, the renderer sizing itself); a change that moves a single
-// pixel of the picture fails here and must say why.
+// The game's picture at full render scale: the scene script's world (a
+// fixed seed, a few ticks into its clips) drawn at the default view's size
+// from two of the player's spots, in the layout the view gets on the CPU
+// device and in the largest layout.
+// - The largest layout is pinned to the bit (its hash).
+// - The view's layout is held against reference pictures taken before the
+//   shadow target was kept between frames (tests/data/pictures, made by
+//   tools/pictures/make_reference_pictures.sh): its shadow window is now a
+//   little larger than the camera's fitted one, over a target that much
+//   larger, so a shadow's edge may fall a texel to either side. Within a
+//   small tolerance the picture is the same; a change a player would see
+//   (a lost outline, a shadow gone or moved, another colour) fails here.
 #include "GpuTestFixture.h"
 #include "RenderTestScenes.h"
+#include "RendererProbe.h"
 
 #include "game/CCharacterBase.h"
 #include "game/CGameWorld.h"
 #include "game/CModelRegistry.h"
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
+#include "platform/gdi/image.h"
 #include "render/DrawList.h"
 
 #include <cstdio>
@@ -37,6 +44,45 @@ std::uint64_t Fnv1a(const platform::gdi::CBitmap& image) {
     return hash;
 }
 
+// How far a picture lies from a reference of the same size: the share of
+// pixels whose largest channel differs by more than FAR_LEVELS, and the mean
+// of that difference over all pixels, in levels of 255.
+struct CPictureDistance {
+    static constexpr int FAR_LEVELS = 24;
+    double m_farShare = 1.0, m_meanLevels = 255.0;
+};
+CPictureDistance Distance(const platform::gdi::CBitmap& picture, const platform::gdi::CBitmap& reference) {
+    CPictureDistance d;
+    if (picture.Width() != reference.Width() || picture.Height() != reference.Height() || picture.IsEmpty()) return d;
+    std::uint64_t far = 0, sum = 0;
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        for (std::int32_t x = 0; x < picture.Width(); ++x) {
+            std::uint32_t a = picture.Pixel(x, y), b = reference.Pixel(x, y);
+            int largest = 0;
+            for (int shift : {0, 8, 16})
+                largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+            far += largest > CPictureDistance::FAR_LEVELS;
+            sum += static_cast<std::uint64_t>(largest);
+        }
+    const double count = static_cast<double>(picture.Width()) * picture.Height();
+    d.m_farShare = static_cast<double>(far) / count;
+    d.m_meanLevels = static_cast<double>(sum) / count;
+    return d;
+}
+
+// The tolerance: a shadow edge a texel off moves a few thousandths of the
+// view's pixels; anything a player would notice moves far more.
+void ExpectNearReference(const platform::gdi::CBitmap& picture, const char* referenceName) {
+    const std::filesystem::path path = std::filesystem::path(QR_TEST_DATA_DIR) / "pictures" / referenceName;
+    platform::gdi::CBitmap reference = platform::image::LoadImageFile(path.u16string());
+    ASSERT_FALSE(reference.IsEmpty()) << path;
+    CPictureDistance d = Distance(picture, reference);
+    std::printf("%s: %.4f %% of pixels more than %d levels off, mean %.3f levels\n", referenceName, 100.0 * d.m_farShare,
+                CPictureDistance::FAR_LEVELS, d.m_meanLevels);
+    EXPECT_LT(d.m_farShare, 0.004) << referenceName;
+    EXPECT_LT(d.m_meanLevels, 0.4) << referenceName;
+}
+
 class CGamePicture : public CGpuTest {
 protected:
     void ReleaseScene() override {
@@ -46,7 +92,7 @@ protected:
 
     // The picture from the player's spot (x, y): the camera five behind and
     // five up, looking at the player lifted by 1, as the game places it.
-    std::uint64_t PictureHash(bool viewLayout, float x, float y) {
+    platform::gdi::CBitmap Picture(bool viewLayout, float x, float y) {
         CRenderer& r = viewLayout ? StartRendererForView(VIEW_WIDTH, VIEW_HEIGHT) : StartRenderer();
         m_registry = std::make_unique<CModelRegistry>(&r);
         CGameWorld world(20261217);
@@ -66,17 +112,19 @@ protected:
             std::string path = std::string(dump) + (viewLayout ? "-view" : "-largest") + std::to_string(static_cast<int>(x)) + ".bmp";
             render_test::WriteBmp(path, picture.Width(), picture.Height(), [&](int px, int py) { return picture.Pixel(px, py) & 0xFFFFFFu; });
         }
-        std::uint64_t hash = Fnv1a(picture);
         std::printf("picture %s at (%g, %g): %dx%d hash %016llx\n", viewLayout ? "view" : "largest", x, y, picture.Width(),
-                    picture.Height(), static_cast<unsigned long long>(hash));
+                    picture.Height(), static_cast<unsigned long long>(Fnv1a(picture)));
         ReleaseScene();
         m_renderer.reset();
-        return hash;
+        return picture;
     }
 
     // The game's scene in the view's layout, ready to draw from the start spot.
     CCamera StartScene() {
         CRenderer& r = StartRendererForView(VIEW_WIDTH, VIEW_HEIGHT);
+        // At full scale whatever the machine's load: the controller would
+        // otherwise shrink the picture after a few slow frames.
+        r.HoldRenderScale(render_size::MAX_SCALE);
         m_registry = std::make_unique<CModelRegistry>(&r);
         m_world = std::make_unique<CGameWorld>(20261217);
         m_world->ConnectTo(*m_registry);
@@ -114,19 +162,42 @@ protected:
 
 TEST_F(CGamePicture, FullScalePictureIsUnchanged) {
     if (!std::filesystem::exists(RunDirectory() / "model" / "mabu.mdl")) GTEST_SKIP() << "no generated content";
-    struct CCase {
-        bool m_viewLayout;
-        float m_x, m_y;
-        std::uint64_t m_hash;
-    } cases[] = {
-        {true, 0.0f, 0.0f, 0xf48801fa70d0a8a8ull},
-        {true, 1.5f, 2.5f, 0xd7d4966fec2f07b6ull},
-        {false, 0.0f, 0.0f, 0x225ad9f0510b00f7ull},
-    };
-    for (const CCase& c : cases) {
-        SCOPED_TRACE(std::string(c.m_viewLayout ? "view" : "largest") + " layout at " + std::to_string(c.m_x));
-        EXPECT_EQ(PictureHash(c.m_viewLayout, c.m_x, c.m_y), c.m_hash);
-    }
+    EXPECT_EQ(Fnv1a(Picture(false, 0.0f, 0.0f)), 0x225ad9f0510b00f7ull) << "largest layout";
+    ExpectNearReference(Picture(true, 0.0f, 0.0f), "start-view.png");
+    ExpectNearReference(Picture(true, 1.5f, 2.5f), "midfield-view.png");
+}
+
+// The tolerance itself tells a picture a player would see as changed from
+// the reference: without the characters' outline, with the shadows gone.
+TEST(PictureDistance, TellsVisibleChangesFromShadowEdges) {
+    const std::filesystem::path path = std::filesystem::path(QR_TEST_DATA_DIR) / "pictures" / "start-view.png";
+    platform::gdi::CBitmap reference = platform::image::LoadImageFile(path.u16string());
+    ASSERT_FALSE(reference.IsEmpty());
+    EXPECT_EQ(Distance(reference, reference).m_farShare, 0.0);
+    // Every ink pixel (dark, near the outline's colour) turned to its right neighbour's colour.
+    platform::gdi::CBitmap noOutline = reference;
+    int inked = 0;
+    for (std::int32_t y = 0; y < reference.Height(); ++y)
+        for (std::int32_t x = 0; x + 1 < reference.Width(); ++x) {
+            std::uint32_t p = reference.Pixel(x, y);
+            if (platform::gdi::RedOf(p) < 60 && platform::gdi::GreenOf(p) < 60 && platform::gdi::BlueOf(p) < 70) {
+                noOutline.Row(y)[x] = reference.Pixel(x + 1, y);
+                ++inked;
+            }
+        }
+    EXPECT_GT(inked, 500);
+    CPictureDistance d = Distance(noOutline, reference);
+    EXPECT_TRUE(d.m_farShare >= 0.004 || d.m_meanLevels >= 0.4) << d.m_farShare << " " << d.m_meanLevels;
+    // A picture a tenth brighter everywhere (the light changed).
+    platform::gdi::CBitmap brighter = reference;
+    for (std::int32_t y = 0; y < reference.Height(); ++y)
+        for (std::int32_t x = 0; x < reference.Width(); ++x) {
+            std::uint32_t p = reference.Pixel(x, y), q = 0xFF000000u;
+            for (int shift : {0, 8, 16}) q |= std::min(255u, ((p >> shift) & 0xFFu) * 11 / 10) << shift;
+            brighter.Row(y)[x] = q;
+        }
+    d = Distance(brighter, reference);
+    EXPECT_TRUE(d.m_farShare >= 0.004 || d.m_meanLevels >= 0.4) << d.m_farShare << " " << d.m_meanLevels;
 }
 
 namespace {
@@ -155,7 +226,7 @@ TEST_F(CGamePicture, ColliderOverlayShowsTheShapesWhereTheyAreAndLeavesNoTrace) 
     platform::gdi::CBitmap overlaid = Frame(cam, true);
     platform::gdi::CBitmap after = Frame(cam, false);
     ASSERT_EQ(overlaid.Width(), plain.Width());
-    EXPECT_EQ(Fnv1a(plain), 0xf48801fa70d0a8a8ull) << "the picture without the overlay is the game's";
+    ExpectNearReference(plain, "start-view.png");  // the picture without the overlay is the game's
     EXPECT_EQ(Fnv1a(after), Fnv1a(plain)) << "switched off, the overlay leaves no trace";
     if (const char* dump = std::getenv("QR_TEST_PICTURE"))
         render_test::WriteBmp(std::string(dump) + "-colliders.bmp", overlaid.Width(), overlaid.Height(),
@@ -181,6 +252,49 @@ TEST_F(CGamePicture, ColliderOverlayShowsTheShapesWhereTheyAreAndLeavesNoTrace) 
     EXPECT_GE(shapes, 2);
     // The sky far above the field holds no shape.
     EXPECT_EQ(overlaid.Pixel(VIEW_WIDTH / 2, 2), plain.Pixel(VIEW_WIDTH / 2, 2));
+}
+
+// The scenery's shadow depths are kept between frames and only the
+// characters' are drawn again: while the characters move under a still
+// camera, the kept target gives the picture that drawing everything gives,
+// to the bit; a camera that moves on within the kept window keeps it too,
+// and one that leaves it draws the scenery again.
+TEST_F(CGamePicture, KeptShadowsGiveThePictureOfAFullRedraw) {
+    if (!std::filesystem::exists(RunDirectory() / "model" / "mabu.mdl")) GTEST_SKIP() << "no generated content";
+    CCamera cam = StartScene();
+    CRendererProbe probe(*m_renderer);
+    Frame(cam, false);
+    EXPECT_EQ(probe.ShadowRedraws(), 1u) << "the first frame draws everything";
+    CCharacterBase* mabu = m_registry->FindObject(u"MABU1");
+    // Mabu moved about; then the camera a little, as a step of his moves it.
+    struct CStep {
+        float m_x, m_y, m_cameraShift;
+    } steps[] = {{1.0f, 1.5f, 0.0f}, {-1.5f, 0.5f, 0.0f}, {0.5f, -2.0f, 0.0f}, {0.5f, -2.0f, 0.3f}};
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(std::to_string(step.m_x) + "," + std::to_string(step.m_y) + " camera +" + std::to_string(step.m_cameraShift));
+        mabu->PlaceAt(step.m_x, step.m_y, 1.2f);
+        for (int tick = 0; tick < 4; ++tick) RunLogicTick(*m_registry);
+        cam.m_eye[1] += step.m_cameraShift;
+        cam.m_target[1] += step.m_cameraShift;
+        const std::uint64_t before = probe.ShadowRedraws();
+        platform::gdi::CBitmap kept = Frame(cam, false);
+        EXPECT_EQ(probe.ShadowRedraws(), before) << "the scenery was drawn again";
+        probe.ForgetShadowScenery();
+        platform::gdi::CBitmap redrawn = Frame(cam, false);
+        EXPECT_EQ(Fnv1a(redrawn), Fnv1a(kept)) << "the kept target differs from a full redraw";
+        if (const char* dump = std::getenv("QR_TEST_PICTURE")) {
+            std::string at = std::string(dump) + "-kept" + std::to_string(&step - steps);
+            render_test::WriteBmp(at + "a.bmp", kept.Width(), kept.Height(), [&](int px, int py) { return kept.Pixel(px, py) & 0xFFFFFFu; });
+            render_test::WriteBmp(at + "b.bmp", redrawn.Width(), redrawn.Height(), [&](int px, int py) { return redrawn.Pixel(px, py) & 0xFFFFFFu; });
+        }
+        EXPECT_EQ(probe.ShadowRedraws(), before + 1);
+    }
+    // Far enough that the fitted window leaves the kept one: drawn again.
+    const std::uint64_t before = probe.ShadowRedraws();
+    cam.m_eye[0] += 12.0f;
+    cam.m_target[0] += 12.0f;
+    Frame(cam, false);
+    EXPECT_EQ(probe.ShadowRedraws(), before + 1);
 }
 
 // Behind the hut, seen by the game's own camera, Mabu shows as a flat blue

@@ -25,6 +25,7 @@ struct CRendererProbe {
     const platform::gpu::CImage* Character1Target() const { return m_r.m_character1Target.get(); }
     const platform::gpu::CImage* ShadowTarget() const { return m_r.m_shadowTarget.get(); }
     const platform::gpu::CImage* DepthBuffer() const { return m_r.m_depthBuffer.get(); }
+    const platform::gpu::CImage* ShadowDepth() const { return m_r.m_shadowDepth.get(); }
     const platform::gpu::CBuffer* FrameConstantBuffer() const { return m_r.m_frameConstantBuffer.get(); }
     const platform::gpu::CBuffer* QuadBuffer() const { return m_r.m_quadBuffer.get(); }
 
@@ -37,6 +38,11 @@ struct CRendererProbe {
     const std::uint8_t* FrameBlockBytes(CRenderer::FrameBlock block) const {
         return m_r.m_frameConstantsMapped + static_cast<std::size_t>(block) * CRenderer::FRAME_BLOCK_STRIDE;
     }
+
+    // The shadow cache: how often the scenery was drawn in full, and a way to
+    // make the next frame draw it so, through the window it keeps.
+    std::uint64_t ShadowRedraws() const { return m_r.m_shadowCache.m_redraws; }
+    void ForgetShadowScenery() { m_r.m_shadowCache.m_sceneryKey ^= 1; }
 
 private:
     CRenderer& m_r;

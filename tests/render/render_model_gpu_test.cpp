@@ -104,7 +104,8 @@ TEST_F(CRenderModelGpu, EachDrawReadsTheBlocksWrittenForItAndTheRingStartsOverEv
     for (int frame = 0; frame < 2; ++frame) {
         RenderFrame(r, cam, {m_model.get(), m_instance.get()}, {});
         if (frame == 0) ringAfterFirst = CRendererProbe(r).RingUsed();
-        EXPECT_EQ(CRendererProbe(r).RingUsed(), ringAfterFirst) << "the ring is reused, not grown";
+        // (The second frame keeps the scenery's shadow depths, so it draws less.)
+        EXPECT_LE(CRendererProbe(r).RingUsed(), ringAfterFirst) << "the ring is reused, not grown";
     }
     platform::gdi::CBitmap picture;
     ASSERT_TRUE(r.ReadPresented(picture));

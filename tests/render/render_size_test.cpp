@@ -22,17 +22,17 @@ TEST(RenderSizePolicy, TargetsForViewAndDevice) {
         {"hardware, default view", 1363, 731, DeviceKind::Hardware, 100, {1920, 1080, 3840, 2160}},
         {"hardware, small view, scaled", 320, 200, DeviceKind::Hardware, 50, {1920, 1080, 3840, 2160}},
         // The CPU device draws the view's own pixels.
-        {"cpu, default view", 1363, 731, DeviceKind::Cpu, 100, {1363, 731, 1408, 1408}},
-        {"cpu, maximised", 1912, 1048, DeviceKind::Cpu, 100, {1912, 1048, 1920, 1920}},
-        {"cpu, default view at 70 %", 1363, 731, DeviceKind::Cpu, 70, {954, 512, 960, 960}},
-        {"cpu, default view at 50 %", 1363, 731, DeviceKind::Cpu, 50, {682, 366, 704, 704}},
+        {"cpu, default view", 1363, 731, DeviceKind::Cpu, 100, {1363, 731, 1728, 1728}},
+        {"cpu, maximised", 1912, 1048, DeviceKind::Cpu, 100, {1912, 1048, 2432, 2432}},
+        {"cpu, default view at 70 %", 1363, 731, DeviceKind::Cpu, 70, {954, 512, 1216, 1216}},
+        {"cpu, default view at 50 %", 1363, 731, DeviceKind::Cpu, 50, {682, 366, 896, 896}},
         // Scales outside 50..100 are held to it.
-        {"cpu, scale below the floor", 1363, 731, DeviceKind::Cpu, 10, {682, 366, 704, 704}},
-        {"cpu, scale above the ceiling", 1363, 731, DeviceKind::Cpu, 250, {1363, 731, 1408, 1408}},
+        {"cpu, scale below the floor", 1363, 731, DeviceKind::Cpu, 10, {682, 366, 896, 896}},
+        {"cpu, scale above the ceiling", 1363, 731, DeviceKind::Cpu, 250, {1363, 731, 1728, 1728}},
         // A view larger than 1920 x 1080 is fitted inside it, aspect kept.
-        {"cpu, 4K view", 3840, 2160, DeviceKind::Cpu, 100, {1920, 1080, 1920, 1920}},
-        {"cpu, tall view", 800, 2000, DeviceKind::Cpu, 100, {432, 1080, 1088, 1088}},
-        // The shadow target stays between 512 and 2048 texels a side.
+        {"cpu, 4K view", 3840, 2160, DeviceKind::Cpu, 100, {1920, 1080, 2432, 2432}},
+        {"cpu, tall view", 800, 2000, DeviceKind::Cpu, 100, {432, 1080, 1408, 1408}},
+        // The shadow target stays between 512 and 2560 texels a side.
         {"cpu, tiny view", 100, 60, DeviceKind::Cpu, 100, {100, 60, 512, 512}},
         {"cpu, one pixel at 50 %", 1, 1, DeviceKind::Cpu, 50, {1, 1, 512, 512}},
         // No pixels: no size, on either device.

@@ -71,11 +71,12 @@ TEST_F(CGpuTest, TargetsHaveTheirSizesAndFormats) {
         // BGRA8 on every device: the host copy is the window's pixel order.
         {"back buffer 0", probe.BackBuffer(0), 1920, 1080, gpu::Format::BGRA8},
         {"back buffer 1", probe.BackBuffer(1), 1920, 1080, gpu::Format::BGRA8},
-        {"colour", probe.ColorTarget(), 1920, 1080, gpu::Format::RGBA8},
+        {"colour", probe.ColorTarget(), 1920, 1080, gpu::Format::BGRA8},
         {"character 0", probe.Character0Target(), 1920, 1080, gpu::Format::RGBA32F},
         {"character 1", probe.Character1Target(), 1920, 1080, gpu::Format::RGBA32F},
         {"shadow", probe.ShadowTarget(), 3840, 2160, gpu::Format::RGBA32F},
-        {"depth", probe.DepthBuffer(), 3840, 2160, gpu::Format::D32},
+        {"depth", probe.DepthBuffer(), 1920, 1080, gpu::Format::D32},
+        {"shadow depth", probe.ShadowDepth(), 3840, 2160, gpu::Format::D32},
     };
     for (const CCase& c : cases) {
         ASSERT_NE(c.m_image, nullptr) << c.m_name;

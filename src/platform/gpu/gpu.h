@@ -187,6 +187,12 @@ public:
     void EndPass();
     // Viewport (0, 0, width, height), depth 0..1, y up; scissor the same.
     void SetViewport(std::uint32_t width, std::uint32_t height);
+    // Limits the next draws to a rectangle of the pass's pixels (row 0 at the
+    // top); SetViewport, or a pass's begin, lifts the limit again.
+    void SetScissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+    // Inside a pass: sets a rectangle of every attachment of the pass to its
+    // clear value (the colours' m_clear, the depth's m_depthClear).
+    void ClearRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
     void BindPipeline(const CPipeline& pipeline);
     // Uniform register b<reg> reads size bytes of buffer at offset (offset a
     // multiple of CDevice::UniformAlignment).
@@ -199,6 +205,11 @@ public:
     void DrawIndexed(std::uint32_t indexCount);
     // Copies the whole image (in CopySource use) into buffer, rows tightly packed.
     void CopyToBuffer(const CImage& image, CBuffer& buffer);
+    // Copies a rectangle (row 0 at the top) of the image into the same place
+    // of buffer, which holds the whole image that way; the rest of buffer
+    // keeps what it had (a CopyToBuffer recorded before it, say).
+    void CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                          std::uint32_t height);
     // Records the time at which the GPU has finished everything recorded
     // before, into mark 0..MAX_TIMESTAMPS-1 (for profiling; nothing where the
     // device has no timestamps).

@@ -1,6 +1,7 @@
 // platform::gpu: recording, submitting and waiting for a frame's commands.
 #include "platform/gpu/gpu_state.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace platform::gpu {
@@ -180,6 +181,13 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
     info.pDepthAttachment = pass.m_depth ? &depth : nullptr;
     s.m_owner->m_beginRendering(s.m_commands, &info);
     s.m_inPass = true;
+    s.m_passWidth = pass.m_width;
+    s.m_passHeight = pass.m_height;
+    s.m_passColorCount = std::min<std::uint32_t>(pass.m_colorCount, MAX_COLOR_TARGETS);
+    for (std::uint32_t i = 0; i < s.m_passColorCount; ++i)
+        for (int c = 0; c < 4; ++c) s.m_passClears[i][c] = pass.m_colors[i].m_clear[static_cast<std::size_t>(c)];
+    s.m_passHasDepth = pass.m_depth != nullptr;
+    s.m_passDepthClear = pass.m_depthClear;
     SetViewport(pass.m_width, pass.m_height);
     fill.m_colorCount = pass.m_colorCount;
     fill.m_hasDepth = pass.m_depth != nullptr;
@@ -211,6 +219,45 @@ void CCommandList::SetViewport(std::uint32_t width, std::uint32_t height) {
     VkRect2D scissor{{0, 0}, {width, height}};
     vkCmdSetViewport(s.m_commands, 0, 1, &viewport);
     vkCmdSetScissor(s.m_commands, 0, 1, &scissor);
+}
+
+namespace {
+
+// The part of (x, y, width, height) inside an area of passWidth x passHeight from (0, 0).
+VkRect2D ClipToSize(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, std::uint32_t passWidth,
+                    std::uint32_t passHeight) {
+    std::uint32_t x0 = std::min(x, passWidth), y0 = std::min(y, passHeight);
+    std::uint32_t x1 = x0 + std::min(width, passWidth - x0), y1 = y0 + std::min(height, passHeight - y0);
+    return {{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}};
+}
+
+}  // namespace
+
+void CCommandList::SetScissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+    CCommandState& s = *m_state;
+    assert(s.m_inPass);
+    VkRect2D scissor = ClipToSize(x, y, width, height, s.m_passWidth, s.m_passHeight);
+    vkCmdSetScissor(s.m_commands, 0, 1, &scissor);
+}
+
+void CCommandList::ClearRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+    CCommandState& s = *m_state;
+    assert(s.m_inPass);
+    VkClearRect rect{ClipToSize(x, y, width, height, s.m_passWidth, s.m_passHeight), 0, 1};
+    if (rect.rect.extent.width == 0 || rect.rect.extent.height == 0) return;
+    VkClearAttachment clears[MAX_COLOR_TARGETS + 1]{};
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < s.m_passColorCount; ++i, ++count) {
+        clears[count].aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+        clears[count].colorAttachment = i;
+        for (int c = 0; c < 4; ++c) clears[count].clearValue.color.float32[c] = s.m_passClears[i][c];
+    }
+    if (s.m_passHasDepth) {
+        clears[count].aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
+        clears[count].clearValue.depthStencil = {s.m_passDepthClear, 0};
+        ++count;
+    }
+    vkCmdClearAttachments(s.m_commands, count, clears, 1, &rect);
 }
 
 void CCommandList::BindPipeline(const CPipeline& pipeline) {
@@ -284,24 +331,36 @@ void CCommandList::DrawIndexed(std::uint32_t indexCount) {
 }
 
 void CCommandList::CopyToBuffer(const CImage& image, CBuffer& buffer) {
+    CopyRectToBuffer(image, buffer, 0, 0, image.Width(), image.Height());
+}
+
+void CCommandList::CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y,
+                                    std::uint32_t width, std::uint32_t height) {
     CCommandState& s = *m_state;
     const CImageState& source = image.State();
     assert(source.m_use == ImageUse::CopySource && !s.m_inPass);
-    if (buffer.Size() < static_cast<std::size_t>(source.m_width) * source.m_height * BytesPerPixel(source.m_format)) return;
+    const std::uint32_t pixel = BytesPerPixel(source.m_format);
+    if (buffer.Size() < static_cast<std::size_t>(source.m_width) * source.m_height * pixel) return;
+    VkRect2D rect = ClipToSize(x, y, width, height, source.m_width, source.m_height);
+    if (rect.extent.width == 0 || rect.extent.height == 0) return;
     VkBufferImageCopy region{};
+    region.bufferOffset = (static_cast<VkDeviceSize>(rect.offset.y) * source.m_width + static_cast<VkDeviceSize>(rect.offset.x)) * pixel;
+    region.bufferRowLength = source.m_width;
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {source.m_width, source.m_height, 1};
+    region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+    region.imageExtent = {rect.extent.width, rect.extent.height, 1};
     vkCmdCopyImageToBuffer(s.m_commands, source.m_image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.State().m_buffer, 1,
                            &region);
-    // The CPU reads the buffer once the fence has signalled.
+    // The CPU reads the buffer once the fence has signalled; a later copy
+    // into the same buffer writes after this one.
     VkBufferMemoryBarrier barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
     barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.buffer = buffer.State().m_buffer;
     barrier.size = VK_WHOLE_SIZE;
-    vkCmdPipelineBarrier(s.m_commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &barrier,
-                         0, nullptr);
+    vkCmdPipelineBarrier(s.m_commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT,
+                         0, 0, nullptr, 1, &barrier, 0, nullptr);
 }
 
 void CCommandList::Timestamp(std::uint32_t mark) {
