@@ -8,7 +8,7 @@
 #include "collada/ColladaRecords.h"
 #include "collada/ColladaScene.h"
 #include "collada/ColladaSteps.h"
-#include "collada/ColladaTwoCores.h"
+#include "core/TwoCores.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #include "collada/ColladaListReadAhead.h"
 
 #include "collada/ColladaNumberLists.h"
-#include "collada/ColladaTwoCores.h"
+#include "core/TwoCores.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,10 @@
 // the first free slot. Arrays never shrink and have no remove operation.
 //
 // AppendRange adds many records with at most one growth; bulk readers use it so
-// that a large vertex list is not copied once per hundred records.
+// that a large vertex list is not copied once per hundred records. AppendSpace
+// does the same for records the caller writes in place (a converter writing
+// straight into the array instead of through a copy). A growth zero-fills
+// only the slots that no append is about to overwrite.
 //
 // No lock of its own.
 #pragma once
@@ -32,6 +35,10 @@ public:
     bool Append(const void* src);
     // Appends count records copied from src (count >= 0), growing at most once.
     bool AppendRange(const void* src, int64_t count);
+    // Counts `count` more records (count >= 0), growing at most once, and
+    // gives the first of them; the caller must write all of them, as their
+    // bytes are undefined. Null when count is 0.
+    uint8_t* AppendSpace(int64_t count);
     // Makes room for count more records (count >= 0) with at most one growth,
     // so that appending them one at a time does not grow step by step.
     void Reserve(int64_t count);
@@ -58,7 +65,12 @@ public:
 private:
     explicit CArray(int64_t recordSize);
     ~CArray();
-    void GrowTo(int64_t capacity);
+    // Moves the records into a block of `capacity` records. The `overwritten`
+    // slots from m_count on are left unwritten (the caller fills them next);
+    // every other slot keeps its bytes, and the new slots are zero.
+    void GrowTo(int64_t capacity, int64_t overwritten = 0);
+    // Grows for `count` more records, as Reserve, leaving `overwritten` of them unwritten.
+    void MakeRoom(int64_t count, int64_t overwritten);
 };
 
 // The one teardown of an owning array: deletes every object an array of

@@ -1,22 +1,13 @@
 #include "gltf/GltfAccessors.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace gltf {
 namespace {
-
-// The bytes and layout of one accessor, checked.
-struct CAccessorView {
-    const unsigned char* m_base = nullptr;  // null: no buffer view, every element zero
-    size_t m_stride = 0;
-    int64_t m_count = 0;
-    int m_componentType = 0;
-    int m_componentSize = 0;
-    int m_components = 0;
-    bool m_normalized = false;
-};
 
 int ComponentSize(int type) {
     switch (type) {
@@ -121,28 +112,110 @@ float FloatAt(const CAccessorView& view, int64_t i, int c) {
     }
 }
 
+// Floats copied in blocks that stay in the first-level cache, each checked
+// right after its copy: one pass over memory instead of a copy and a scan.
+// False when a value is not finite.
+bool CopyFinite(const unsigned char* source, int64_t total, float* target) {
+    constexpr int64_t BLOCK = 2048;
+    for (int64_t start = 0; start < total; start += BLOCK) {
+        const int64_t n = std::min(BLOCK, total - start);
+        std::memcpy(target + start, source + start * int64_t{sizeof(float)}, size_t(n) * sizeof(float));
+        uint32_t infiniteOrNan = 0;
+        for (int64_t i = start; i < start + n; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, target + i, sizeof bits);
+            infiniteOrNan |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        if (infiniteOrNan != 0) return false;
+    }
+    return true;
+}
+
+// `count` rows of `components` unsigned integers of type T into target; the largest.
+template <class T> uint32_t CopyUnsigned(const unsigned char* source, size_t stride, int64_t count, int components, uint32_t* target) {
+    uint32_t largest = 0;
+    if (stride == size_t(components) * sizeof(T)) {  // packed: one flat run the compiler can vectorise
+        for (int64_t k = 0; k < count * components; ++k) {
+            const uint32_t value = Load<T>(source + size_t(k) * sizeof(T));
+            target[k] = value;
+            largest = std::max(largest, value);
+        }
+        return largest;
+    }
+    for (int64_t i = 0; i < count; ++i, source += stride)
+        for (int c = 0; c < components; ++c) {
+            const uint32_t value = Load<T>(source + size_t(c) * sizeof(T));
+            target[i * components + c] = value;
+            largest = std::max(largest, value);
+        }
+    return largest;
+}
+
 // Appends the elements to `out`.
-void ReadAsFloats(CGltfDocument& document, const CAccessorView& view, int index, const std::string& what, std::vector<float>& out) {
-    const int64_t total = view.m_count * view.m_components;
+void ReadAsFloats(CGltfDocument& document, const CAccessorReader& reader, std::vector<float>& out, int components) {
+    const int64_t total = reader.Count() * components;
     document.Charge(total * int64_t{sizeof(float)});
     const size_t start = out.size();
     out.resize(start + static_cast<size_t>(total));
-    float* target = out.data() + start;
-    if (view.m_componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && view.m_base != nullptr) {
-        // The common case: rows of floats, copied a row at a time.
-        const size_t rowBytes = size_t(view.m_components) * sizeof(float);
-        if (view.m_stride == rowBytes) std::memcpy(target, view.m_base, rowBytes * size_t(view.m_count));
-        else
-            for (int64_t i = 0; i < view.m_count; ++i) std::memcpy(target + i * view.m_components, view.m_base + size_t(i) * view.m_stride, rowBytes);
-        for (int64_t i = 0; i < total; ++i)
-            if (!std::isfinite(target[i])) Stop(Name(index, what) + " holds a value that is not a finite number");
-        return;
-    }
-    for (int64_t i = 0; i < view.m_count; ++i)
-        for (int c = 0; c < view.m_components; ++c) *target++ = FloatAt(view, i, c);
+    reader.Floats(0, reader.Count(), out.data() + start);
 }
 
 }  // namespace
+
+CAccessorReader::CAccessorReader(CGltfDocument& document, int accessor, const std::string& what)
+    : m_view(View(document, accessor, what)), m_index(accessor), m_what(what) {}
+
+void CAccessorReader::RequireComponents(int components) const {
+    if (m_view.m_components != components)
+        Stop(Name(m_index, m_what) + " has " + std::to_string(m_view.m_components) + " components per element, not " + std::to_string(components));
+}
+
+void CAccessorReader::RequireUnsigned() const {
+    if (m_view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && m_view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+        m_view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
+        Stop(Name(m_index, m_what) + " is not of an unsigned integer type");
+}
+
+void CAccessorReader::ReadNormalized() {
+    if (m_view.m_componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) m_view.m_normalized = true;
+}
+
+void CAccessorReader::Floats(int64_t first, int64_t count, float* target) const {
+    assert(first >= 0 && count >= 0 && first + count <= m_view.m_count);
+    const int components = m_view.m_components;
+    if (m_view.m_base == nullptr) {
+        std::fill_n(target, count * components, 0.0f);
+        return;
+    }
+    if (m_view.m_componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        // The common case: rows of floats, copied as they are.
+        const size_t rowBytes = size_t(components) * sizeof(float);
+        const unsigned char* source = m_view.m_base + size_t(first) * m_view.m_stride;
+        bool finite = true;
+        if (m_view.m_stride == rowBytes) finite = CopyFinite(source, count * components, target);
+        else
+            for (int64_t i = 0; i < count && finite; ++i) finite = CopyFinite(source + size_t(i) * m_view.m_stride, components, target + i * components);
+        if (!finite) Stop(Name(m_index, m_what) + " holds a value that is not a finite number");
+        return;
+    }
+    for (int64_t i = first; i < first + count; ++i)
+        for (int c = 0; c < components; ++c) *target++ = FloatAt(m_view, i, c);
+}
+
+uint32_t CAccessorReader::Unsigned(int64_t first, int64_t count, uint32_t* target) const {
+    assert(first >= 0 && count >= 0 && first + count <= m_view.m_count);
+    const int components = m_view.m_components;
+    if (m_view.m_base == nullptr) {
+        std::fill_n(target, count * components, 0u);
+        return 0;
+    }
+    const unsigned char* source = m_view.m_base + size_t(first) * m_view.m_stride;
+    switch (m_view.m_componentSize) {
+        case 1: return CopyUnsigned<uint8_t>(source, m_view.m_stride, count, components, target);
+        case 2: return CopyUnsigned<uint16_t>(source, m_view.m_stride, count, components, target);
+        default: return CopyUnsigned<uint32_t>(source, m_view.m_stride, count, components, target);
+    }
+}
 
 int64_t AccessorCount(CGltfDocument& document, int accessor, const std::string& what) { return View(document, accessor, what).m_count; }
 
@@ -152,52 +225,36 @@ void ReadFloats(CGltfDocument& document, int accessor, int components, const std
 }
 
 void AppendFloats(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<float>& out) {
-    CAccessorView view = View(document, accessor, what);
-    if (view.m_components != components)
-        Stop(Name(accessor, what) + " has " + std::to_string(view.m_components) + " components per element, not " + std::to_string(components));
-    ReadAsFloats(document, view, accessor, what, out);
+    CAccessorReader reader(document, accessor, what);
+    reader.RequireComponents(components);
+    ReadAsFloats(document, reader, out, components);
 }
 
 void ReadColors(CGltfDocument& document, int accessor, const std::string& what, std::vector<float>& out, int& components) {
-    CAccessorView view = View(document, accessor, what);
-    if (view.m_components != 3 && view.m_components != 4) Stop(Name(accessor, what) + " is neither VEC3 nor VEC4");
-    if (view.m_componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) view.m_normalized = true;  // colours are always normalized
-    components = view.m_components;
+    CAccessorReader reader(document, accessor, what);
+    if (reader.Layout().m_components != 3 && reader.Layout().m_components != 4) Stop(Name(accessor, what) + " is neither VEC3 nor VEC4");
+    reader.ReadNormalized();  // colours are always normalized
+    components = reader.Layout().m_components;
     out.clear();
-    ReadAsFloats(document, view, accessor, what, out);
+    ReadAsFloats(document, reader, out, components);
 }
 
 void ReadWeightFloats(CGltfDocument& document, int accessor, const std::string& what, std::vector<float>& out) {
-    CAccessorView view = View(document, accessor, what);
-    if (view.m_components != 4) Stop(Name(accessor, what) + " is not VEC4");
-    if (view.m_componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) view.m_normalized = true;
+    CAccessorReader reader(document, accessor, what);
+    if (reader.Layout().m_components != 4) Stop(Name(accessor, what) + " is not VEC4");
+    reader.ReadNormalized();
     out.clear();
-    ReadAsFloats(document, view, accessor, what, out);
+    ReadAsFloats(document, reader, out, 4);
 }
 
 void ReadUnsigned(CGltfDocument& document, int accessor, int components, const std::string& what, std::vector<uint32_t>& out) {
-    CAccessorView view = View(document, accessor, what);
-    if (view.m_components != components)
-        Stop(Name(accessor, what) + " has " + std::to_string(view.m_components) + " components per element, not " + std::to_string(components));
-    if (view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE && view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
-        view.m_componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT)
-        Stop(Name(accessor, what) + " is not of an unsigned integer type");
-    const int64_t total = view.m_count * components;
+    CAccessorReader reader(document, accessor, what);
+    reader.RequireComponents(components);
+    reader.RequireUnsigned();
+    const int64_t total = reader.Count() * components;
     document.Charge(total * int64_t{sizeof(uint32_t)});
     out.resize(static_cast<size_t>(total));
-    if (view.m_base != nullptr && view.m_componentSize == 4 && view.m_stride == size_t(4 * components)) {
-        std::memcpy(out.data(), view.m_base, size_t(total) * 4);  // 32-bit indices as they are
-        return;
-    }
-    for (int64_t i = 0; i < view.m_count; ++i)
-        for (int c = 0; c < components; ++c) {
-            uint32_t value = 0;
-            if (view.m_base != nullptr) {
-                const unsigned char* p = view.m_base + size_t(i) * view.m_stride + size_t(c) * size_t(view.m_componentSize);
-                value = view.m_componentSize == 1 ? Load<uint8_t>(p) : view.m_componentSize == 2 ? Load<uint16_t>(p) : Load<uint32_t>(p);
-            }
-            out[size_t(i * components + c)] = value;
-        }
+    reader.Unsigned(0, reader.Count(), out.data());
 }
 
 }  // namespace gltf

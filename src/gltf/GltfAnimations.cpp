@@ -9,6 +9,7 @@
 // with the node's untouched parts into one pose matrix per key.
 #include "gltf/GltfAccessors.h"
 #include "gltf/GltfSteps.h"
+#include "core/TwoCores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,11 @@ struct CChannel {
         const float span = m_times[next] - m_times[key];
         const float s = span > 0.0f ? (time - m_times[key]) / span : 0.0f;
         if (m_interpolation == CInterpolation::Step) return Copy(value(key, valuePart), out);
+        if (m_interpolation == CInterpolation::Linear && s == 0.0f) {  // at a key: its value, without the arc's trigonometry
+            Copy(value(key, 0), out);
+            if (m_path == CPath::Rotation) Normalise(out);
+            return;
+        }
         if (m_interpolation == CInterpolation::CubicSpline) {
             const float s2 = s * s, s3 = s2 * s;
             const float* p0 = value(key, 1);
@@ -84,6 +90,13 @@ private:
         }
         for (int k = 0; k < 4; ++k) out[k] = wa * a[k] + wb * sign * b[k];
     }
+};
+
+// A track whose poses are still to be sampled, with what they are sampled from.
+struct CPosed {
+    CAnimationTrack* m_track;
+    int m_node;
+    const std::vector<CChannel>* m_channels;
 };
 
 class CAnimationReader {
@@ -134,8 +147,21 @@ public:
         }
         AssignUtf8(clip->m_id, id);
         const std::vector<float> times = SampleTimes(end, keyTimes);
-        for (const auto& [node, channels] : channelsOfNode) AppendPointer(m_document, clip->m_tracks, MakeTrack(node, channels, times).release());
-        AppendPointer(m_document, m_model.m_animations, clip.release());
+        std::vector<CPosed> poses;
+        for (const auto& [node, channels] : channelsOfNode) {
+            std::unique_ptr<CAnimationTrack> track = MakeTrack(node, times);
+            AppendPointer(m_document, clip->m_tracks, track.get());
+            poses.push_back({track.release(), node, &channels});
+        }
+        // The sampling is most of the work and each track's own: the tracks in two halves.
+        constexpr int64_t SAMPLES_ON_TWO_CORES = 8192;
+        const int64_t tracks = static_cast<int64_t>(poses.size());
+        const bool split = tracks * static_cast<int64_t>(times.size()) >= SAMPLES_ON_TWO_CORES;
+        ForHalvesOnTwoCores(tracks, split ? 2 : tracks + 1, [&](int64_t begin, int64_t end) {
+            for (int64_t t = begin; t < end; ++t) Pose(poses[static_cast<size_t>(t)], times);
+        });
+        AppendPointer(m_document, m_model.m_animations, clip.get());
+        clip.release();
     }
 
 private:
@@ -175,7 +201,8 @@ private:
         return times;
     }
 
-    std::unique_ptr<CAnimationTrack> MakeTrack(int node, const std::vector<CChannel>& channels, const std::vector<float>& times) {
+    // The track of a node with its key times; its poses are left to Pose.
+    std::unique_ptr<CAnimationTrack> MakeTrack(int node, const std::vector<float>& times) {
         CBone* bone = m_document.Index().m_bones[static_cast<size_t>(node)];
         JoinPalette(m_model, m_document, node);
         std::unique_ptr<CAnimationTrack> track = NewRecord<CAnimationTrack>(m_document);
@@ -184,17 +211,21 @@ private:
         const int64_t keys = static_cast<int64_t>(times.size());
         m_document.Charge(keys * (16 + 1) * int64_t{sizeof(float)} + 2 * 101 * 64);
         track->m_keyTimes->AppendRange(times.data(), keys);
-        track->m_poseMatrices->AppendRange(nullptr, keys);
-        const CNodeTransform& rest = m_document.Index().m_transforms[static_cast<size_t>(node)];
-        for (int64_t k = 0; k < keys; ++k) {
-            CNodeTransform pose = rest;
-            for (const CChannel& channel : channels) {
-                float* target = channel.m_path == CPath::Translation ? pose.m_translation : channel.m_path == CPath::Rotation ? pose.m_rotation : pose.m_scale;
-                channel.Sample(times[static_cast<size_t>(k)], target);
-            }
-            ToRecordOrder(LocalMatrix(pose), track->m_poseMatrices->GetAs<float>(k));
-        }
+        track->m_poseMatrices->AppendSpace(keys);
         return track;
+    }
+
+    // Every pose of the track: the node's rest transform with the channels' values at each time.
+    void Pose(const CPosed& posed, const std::vector<float>& times) const {
+        const CNodeTransform& rest = m_document.Index().m_transforms[static_cast<size_t>(posed.m_node)];
+        for (size_t k = 0; k < times.size(); ++k) {
+            CNodeTransform pose = rest;
+            for (const CChannel& channel : *posed.m_channels) {
+                float* target = channel.m_path == CPath::Translation ? pose.m_translation : channel.m_path == CPath::Rotation ? pose.m_rotation : pose.m_scale;
+                channel.Sample(times[k], target);
+            }
+            ToRecordOrder(LocalMatrix(pose), posed.m_track->m_poseMatrices->GetAs<float>(static_cast<int64_t>(k)));
+        }
     }
 
     CModelData& m_model;

@@ -4,8 +4,11 @@
 // rotation (x, y, z) -> (x, -z, y)), every normal by it too, and every matrix
 // M (joint, inverse bind, bind shape, pose) becomes C^-1 x M x C, so that
 // skinning and posing give the converted result of what they gave before.
+// The vertices of skinned meshes are turned by the mesh step as it reads them
+// (TuplesToZUp); this step turns those of the baked ones.
 #include "gltf/GltfSteps.h"
 #include "assets/ModelBones.h"
+#include "core/TwoCores.h"
 
 #include <unordered_set>
 #include <vector>
@@ -33,17 +36,16 @@ public:
 
     void Tuples(CFloatArray* array) const {
         if (array == nullptr || array->TupleSize() != 3) return;
-        for (int64_t i = 0; i < array->m_values->m_count; ++i) {
-            float* tuple = array->m_values->GetAs<float>(i);
-            // (x, y, z) -> (x, -z, y): the same for positions and directions.
-            const float y = tuple[1];
-            tuple[1] = -tuple[2];
-            tuple[2] = y;
-        }
+        constexpr int64_t SPLIT_FROM = 32 * 1024;  // tuples worth a second core
+        float* tuples = reinterpret_cast<float*>(array->m_values->m_data);
+        ForHalvesOnTwoCores(array->m_values->m_count, SPLIT_FROM,
+                            [tuples](int64_t begin, int64_t end) { TuplesToZUp(tuples + begin * 3, end - begin); });
     }
 
-    void Geometry(CGeometry& geometry) const {
+    // `turned`: the mesh step gave its vertices in the engine's axes already.
+    void Geometry(CGeometry& geometry, bool turned) const {
         Matrix(geometry.m_bindShapeMatrix);
+        if (turned) return;
         std::unordered_set<CFloatArray*> arrays;
         for (int64_t i = 0; i < geometry.m_polygons->m_count; ++i) {
             const CPolygonData* polygons = geometry.m_polygons->PointerAt<CPolygonData>(i);
@@ -59,9 +61,21 @@ private:
 
 }  // namespace
 
-void ConvertGltfAxes(CModelData& model) {
+void TuplesToZUp(float* tuples, int64_t count) {
+    for (float* tuple = tuples; tuple < tuples + count * 3; tuple += 3) {
+        // The same for positions and directions.
+        const float y = tuple[1];
+        tuple[1] = -tuple[2];
+        tuple[2] = y;
+    }
+}
+
+void ConvertGltfAxes(CModelData& model, CGltfDocument& document) {
     const CConverter converter;
-    for (int64_t i = 0; i < model.m_geometries->m_count; ++i) converter.Geometry(*model.m_geometries->PointerAt<CGeometry>(i));
+    for (int64_t i = 0; i < model.m_geometries->m_count; ++i) {
+        CGeometry* geometry = model.m_geometries->PointerAt<CGeometry>(i);
+        converter.Geometry(*geometry, document.Index().m_zUpGeometries.count(geometry) != 0);
+    }
     for (CBone* bone : AllBones(model)) {
         converter.Matrix(bone->m_jointMatrix);
         converter.Matrix(bone->m_invBindMatrix);

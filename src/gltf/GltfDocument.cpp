@@ -3,12 +3,17 @@
 #include "assets/LineReader.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
+#include "core/TwoCores.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace gltf {
 namespace {
@@ -34,7 +39,7 @@ struct CGlbLayout {
 };
 
 // The chunks of a .glb, every length checked against the file; empty when sound, else the fault.
-std::string CheckGlb(const std::vector<unsigned char>& bytes, CGlbLayout& layout) {
+std::string CheckGlb(std::span<const unsigned char> bytes, CGlbLayout& layout) {
     const uint64_t size = bytes.size();
     if (size < 20) return "the file is shorter than a .glb header";
     if (ReadU32(&bytes[0]) != GLB_MAGIC) return "the file does not start as a .glb";
@@ -96,7 +101,28 @@ int64_t FileSize(std::FILE* file) {
     return size;
 }
 
-bool ReadAll(std::u16string_view path, int64_t limit, std::vector<unsigned char>& out, std::string& problem) {
+// Reads `size` bytes from the start of the file into `target`; false when the
+// file ends first or cannot be read. A large file is read in two halves at
+// once where the machine has a second core: the read is the kernel copying
+// the file's cached pages, which is as long as the library's own copy of it.
+bool ReadBytes(std::FILE* file, unsigned char* target, int64_t size) {
+    constexpr int64_t SPLIT_FROM = int64_t{4} << 20;
+    const int descriptor = ::fileno(file);
+    std::atomic<bool> complete{descriptor >= 0};
+    ForHalvesOnTwoCores(size, SPLIT_FROM, [&](int64_t begin, int64_t end) {
+        for (int64_t at = begin; at < end && complete;) {
+            const ssize_t got = ::pread(descriptor, target + at, static_cast<size_t>(end - at), static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) complete = false;
+            else at += got;
+        }
+    });
+    return complete;
+}
+
+// Reads a whole file of at most `limit` bytes into the memory that
+// `place(size)` gives for it; false with the reason in `problem`.
+template <class TPlace> bool ReadAll(std::u16string_view path, int64_t limit, TPlace place, std::string& problem) {
     platform::fs::CFile file = platform::fs::OpenForRead(path);
     if (!file) {
         problem = "cannot be opened as a regular file";
@@ -111,8 +137,8 @@ bool ReadAll(std::u16string_view path, int64_t limit, std::vector<unsigned char>
         problem = "is " + std::to_string(size) + " bytes, more than the import can take (" + std::to_string(limit) + ")";
         return false;
     }
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && std::fread(out.data(), 1, out.size(), file.get()) != out.size()) {
+    unsigned char* target = place(static_cast<size_t>(size));
+    if (size > 0 && !ReadBytes(file.get(), target, size)) {
         problem = "cannot be read";
         return false;
     }
@@ -159,12 +185,20 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     size_t separator = fileName.find_last_of(u"/\\");
     m_folder = separator == std::u16string_view::npos ? std::string(1, '.') : platform::fs::NativePath(fileName.substr(0, separator));
     if (m_folder.empty()) m_folder.assign(1, '/');
-    std::vector<unsigned char> bytes;
+    // Not a vector: its zero-fill would write the whole file once more before the read does.
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+    auto place = [&](size_t bytes) {
+        data.reset(new unsigned char[std::max<size_t>(bytes, 1)]);
+        size = bytes;
+        return data.get();
+    };
     std::string fault;
-    if (!ReadAll(fileName, MAX_FILE_BYTES, bytes, fault)) {
+    if (!ReadAll(fileName, MAX_FILE_BYTES, place, fault)) {
         problem = "the file " + fault;
         return false;
     }
+    const std::span<const unsigned char> bytes(data.get(), size);
     m_budget = assets::READ_BUDGET_FLOOR + static_cast<int64_t>(bytes.size()) * assets::READ_BUDGET_PER_FILE_BYTE;
     const bool binary = HasExtension(fileName, u".glb") || (bytes.size() >= 4 && ReadU32(bytes.data()) == GLB_MAGIC);
     try {
@@ -178,7 +212,7 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     }
 }
 
-bool CGltfDocument::Parse(const std::vector<unsigned char>& bytes, bool binary, std::string& problem) {
+bool CGltfDocument::Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem) {
     CGlbLayout layout{0, bytes.size(), 0};
     if (binary) {
         std::string fault = CheckGlb(bytes, layout);
@@ -278,7 +312,11 @@ bool CGltfDocument::ReadExternalFile(const std::string& path, std::vector<unsign
         return false;
     }
     std::string fault;
-    if (!ReadAll(platform::encoding::Utf8ToUtf16(path), std::min(m_budget, MAX_FILE_BYTES), out, fault)) {
+    auto place = [&out](size_t size) {
+        out.resize(size);
+        return out.data();
+    };
+    if (!ReadAll(platform::encoding::Utf8ToUtf16(path), std::min(m_budget, MAX_FILE_BYTES), place, fault)) {
         error = "the file \"" + uri + "\" " + fault;
         if (m_refusal.empty()) m_refusal = error;
         return false;

@@ -25,6 +25,7 @@
 #include <tiny_gltf.h>
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include <vector>
 
 struct CBone;
+struct CGeometry;
 
 namespace gltf {
 
@@ -67,6 +69,7 @@ struct CGltfIndex {
     std::vector<std::vector<int64_t>> m_skinSlots;  // per skin: the palette position of each joint
     std::unordered_map<const CBone*, int64_t> m_paletteSlots;
     std::unordered_set<const CBone*> m_skinBound;  // bones whose inverse bind matrix a skin gave
+    std::unordered_set<const CGeometry*> m_zUpGeometries;  // geometries whose vertices the mesh step turned
 };
 
 class CGltfDocument {
@@ -94,7 +97,7 @@ public:
     void KeepImage(int image, const unsigned char* bytes, int size);
 
 private:
-    bool Parse(const std::vector<unsigned char>& bytes, bool binary, std::string& problem);
+    bool Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem);
 
     tinygltf::Model m_model;
     CGltfIndex m_index;

@@ -34,7 +34,10 @@
 // cannot make the import crash, read out of bounds or hang, and the memory
 // budget of the model readers covers the glTF library's own allocations.
 //
-// Called on the loading thread; keeps no state between calls.
+// Called on the loading thread; keeps no state between calls. A large mesh's
+// long loops and a long animation's sampling are shared with a second core
+// where the machine has one (core/TwoCores.h), each joined before the step
+// goes on.
 #pragma once
 
 #include "assets/CModelData.h"

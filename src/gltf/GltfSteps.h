@@ -9,7 +9,8 @@
 //    baked into the world (and bound rigidly to an animated node), skinned
 //    ones in their own space with their weights;
 // 5. animations: one clip per glTF animation, sampled onto the engine's clock;
-// 6. axes: glTF's Y-up world into the engine's Z-up one (both in metres).
+// 6. axes: glTF's Y-up world into the engine's Z-up one (both in metres); the
+//    vertices of skinned meshes were turned by step 4 as it read them.
 //
 // The order matters: meshes name materials and need the skins' palette and
 // the nodes' world matrices; the animation step finds the bones the node step
@@ -32,7 +33,11 @@ void ImportGltfNodes(CModelData& model, CGltfDocument& document);
 void ImportGltfSkins(CModelData& model, CGltfDocument& document);
 void ImportGltfMeshes(CModelData& model, CGltfDocument& document);
 void ImportGltfAnimations(CModelData& model, CGltfDocument& document);
-void ConvertGltfAxes(CModelData& model);
+void ConvertGltfAxes(CModelData& model, CGltfDocument& document);
+
+// Positions or directions of glTF's Y-up world in the engine's Z-up one, in
+// place: (x, y, z) -> (x, -z, y), `count` tuples of three.
+void TuplesToZUp(float* tuples, int64_t count);
 
 // A new zero-filled record with its defaults, charged to the budget.
 template <class T> std::unique_ptr<T> NewRecord(CGltfDocument& document) {
@@ -43,6 +48,9 @@ template <class T> std::unique_ptr<T> NewRecord(CGltfDocument& document) {
 
 // Appends `count` records to `array`, its growth charged first.
 void AppendCharged(CGltfDocument& document, CArray* array, const void* records, int64_t count = 1);
+// Counts `count` more records in `array`, its growth charged first; the first
+// of them, which the caller must write in full.
+uint8_t* AppendSpaceCharged(CGltfDocument& document, CArray* array, int64_t count);
 template <class T> void AppendPointer(CGltfDocument& document, CArray* array, T* pointer) {
     AppendCharged(document, array, &pointer);
 }

@@ -18,10 +18,24 @@ std::u16string GltfModelId(std::u16string_view fileName) {
 
 bool IsGltfFileName(std::u16string_view fileName) { return fileName.ends_with(u".gltf") || fileName.ends_with(u".glb"); }
 
-void AppendCharged(CGltfDocument& document, CArray* array, const void* records, int64_t count) {
+namespace {
+
+// Charges the growth that appending `count` records to `array` needs.
+void ChargeGrowth(CGltfDocument& document, const CArray* array, int64_t count) {
     constexpr int64_t GROWTH_STEP = 100;  // CArray's
     if (array->m_count + count > array->m_capacity - 1) document.Charge((array->m_count + count + GROWTH_STEP + 1) * array->m_recordSize);
+}
+
+}  // namespace
+
+void AppendCharged(CGltfDocument& document, CArray* array, const void* records, int64_t count) {
+    ChargeGrowth(document, array, count);
     array->AppendRange(records, count);
+}
+
+uint8_t* AppendSpaceCharged(CGltfDocument& document, CArray* array, int64_t count) {
+    ChargeGrowth(document, array, count);
+    return array->AppendSpace(count);
 }
 
 void AssignUtf8(CText& text, std::string_view utf8) { text.Assign(platform::encoding::Utf8ToUtf16(utf8)); }
@@ -52,7 +66,7 @@ bool ImportGltf(CModelData* model, std::u16string_view fileName, CGltfReport* re
         ImportGltfSkins(*model, document);
         ImportGltfMeshes(*model, document);
         ImportGltfAnimations(*model, document);
-        ConvertGltfAxes(*model);
+        ConvertGltfAxes(*model, document);
         result.m_complete = true;
     } catch (const CGltfStop& stop) {
         result.m_problem = stop.what();

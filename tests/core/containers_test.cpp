@@ -183,6 +183,32 @@ TEST(CArray, ReserveGrowsOnceAndKeepsTheCount) {
     array->Destroy();
 }
 
+// A bulk append leaves its own records to the caller, yet keeps every earlier
+// record and the zero of each slot it does not write.
+TEST(CArray, AppendSpaceAndAppendRangeKeepRecordsAndZeroTheRest) {
+    CArray* array = CArray::Create(sizeof(int32_t));
+    for (int32_t i = 0; i < 50; ++i) array->AppendValue(i);
+    int32_t* space = reinterpret_cast<int32_t*>(array->AppendSpace(120));
+    EXPECT_EQ(array->m_count, 170);
+    EXPECT_EQ(array->m_capacity, 200);
+    for (int32_t i = 0; i < 120; ++i) space[i] = 1000 + i;
+    int32_t values[200];
+    for (int i = 0; i < 200; ++i) values[i] = -i;
+    array->AppendRange(values, 140);
+    EXPECT_EQ(array->m_count, 310);
+    EXPECT_EQ(array->m_capacity, 400);
+    for (int32_t i = 0; i < 50; ++i) ASSERT_EQ(*array->GetAs<int32_t>(i), i);
+    for (int32_t i = 0; i < 120; ++i) ASSERT_EQ(*array->GetAs<int32_t>(50 + i), 1000 + i);
+    for (int32_t i = 0; i < 140; ++i) ASSERT_EQ(*array->GetAs<int32_t>(170 + i), -i);
+    for (int i = 0; i < 89; ++i) {
+        array->Append(nullptr);
+        ASSERT_EQ(*array->GetAs<int32_t>(310 + i), 0) << "slot " << 310 + i;
+    }
+    EXPECT_EQ(array->AppendSpace(0), nullptr);
+    EXPECT_EQ(array->m_count, 399);
+    array->Destroy();
+}
+
 TEST(CText, CutsToCapacityAndCompares) {
     CText text{};
     EXPECT_TRUE(text.IsEmpty());

@@ -70,6 +70,21 @@ TEST_F(GltfHostile, TheSoundDocumentImports) {
     EXPECT_EQ(At<CGeometry>(model.m_geometries, 0)->m_vertexCount, 3);
 }
 
+// Not a fault, but the sound document is the smallest to show it: a node that
+// mirrors its mesh turns each triangle in every index stream alike.
+TEST_F(GltfHostile, AMirroringNodeTurnsTheTrianglesOfEveryStream) {
+    CDocumentParts parts;
+    parts.m_nodes = R"([{"mesh": 0, "scale": [-1, 1, 1]}])";
+    Write("doc.gltf", Document(parts));
+    CModelData model;
+    gltf::CGltfReport report;
+    ASSERT_TRUE(gltf::ImportGltf(&model, (m_dir / "doc.gltf").u16string(), &report)) << report.m_problem;
+    const CPolygonData* polygons = At<CPolygonData>(At<CGeometry>(model.m_geometries, 0)->m_polygons, 0);
+    EXPECT_EQ(Ints(polygons->m_vertexIndices), (std::vector<int32_t>{0, 2, 1}));
+    EXPECT_EQ(Ints(polygons->m_normalIndices), (std::vector<int32_t>{0, 2, 1}));
+    EXPECT_EQ(Ints(polygons->m_texcoordIndices), (std::vector<int32_t>{0, 2, 1}));
+}
+
 TEST_F(GltfHostile, EachFaultGivesItsMessage) {
     struct Case {
         const char* name;

@@ -1,16 +1,14 @@
 // Work of a large import shared between two cores.
 //
-// The import runs on the thread that loads the scene; a machine with a second
-// core can take half of the long loops (a large mesh's vertices and weights)
-// and read number lists ahead (ColladaListReadAhead.h).
+// An import runs on the thread that loads the scene; a machine with a second
+// core can take half of the long loops (a large mesh's vertices, weights and
+// index streams). The COLLADA and glTF importers use it; header only.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
-
-namespace collada {
 
 // Whether the machine has a second core to give work to.
 inline bool HasSecondCore() {
@@ -52,5 +50,3 @@ template <class TWork> void ForHalvesOnTwoCores(int64_t count, int64_t splitFrom
     second.join();
     if (secondFailed) std::rethrow_exception(secondFailed);
 }
-
-}  // namespace collada
