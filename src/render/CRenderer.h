@@ -296,12 +296,12 @@ private:
     // What the shadow target holds between frames (ShadowCache.cpp): whether
     // it can be trusted, the window it was drawn through (the one the frame
     // looks shadows up in), the key of the scenery drawn, and the texels the
-    // characters' depths were drawn into.
+    // characters' depths were drawn into (kept for its capacity).
     struct CShadowCache {
         bool m_valid = false;
         float m_window[4]{};
         std::uint64_t m_sceneryKey = 0;
-        CPixelRect m_charactersRect;
+        std::vector<CPixelRect> m_charactersRects;  // one for each character drawn
         std::uint64_t m_redraws = 0;  // frames that drew the whole scenery
     } m_shadowCache;
     std::array<std::unique_ptr<platform::gpu::CImage>, 2> m_backBuffers;

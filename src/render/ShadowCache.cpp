@@ -2,10 +2,10 @@
 // between frames. The sun stands still and so does the scenery, so the
 // shadow target and its own depth buffer keep what the scenery left in them;
 // each frame only the characters are drawn again. Before they are, the
-// texels last frame's characters were drawn into (a rectangle, from their
-// world boxes) are cleared and the scenery that reaches them is drawn again
-// into that rectangle alone, so the target then holds the scenery's depths
-// as a full redraw would have left them.
+// texels last frame's characters were drawn into (a rectangle for each, from
+// their world boxes) are cleared and the scenery that reaches them is drawn
+// again into those rectangles alone, so the target then holds the scenery's
+// depths as a full redraw would have left them.
 //
 // The whole scenery is drawn again when the cache cannot be trusted: new
 // targets, a scenery draw list that differs from the one drawn (objects,
@@ -120,23 +120,28 @@ void CRenderer::DrawShadowPass(const CFrameView& view, const CDrawList& draws, c
     if (!keep) {
         ++m_shadowCache.m_redraws;
         complete = DrawObjects(draws, false);
-    } else if (!m_shadowCache.m_charactersRect.IsEmpty()) {
-        // Back to the scenery alone where last frame's characters were.
-        const CPixelRect& rect = m_shadowCache.m_charactersRect;
-        auto x = static_cast<std::uint32_t>(rect.m_x0), y = static_cast<std::uint32_t>(rect.m_y0);
-        auto w = static_cast<std::uint32_t>(rect.m_x1 - rect.m_x0), h = static_cast<std::uint32_t>(rect.m_y1 - rect.m_y0);
-        m_commandList->ClearRect(x, y, w, h);
-        m_commandList->SetScissor(x, y, w, h);
-        complete = DrawObjects(draws, false, false, &rect, &toClip);
+    } else {
+        // Back to the scenery alone where last frame's characters were, one
+        // character's rectangle at a time (their union may span far more
+        // texels when they stand apart). Where two overlap, the second
+        // clears and draws again what the first drew: the same depths.
+        for (const CPixelRect& rect : m_shadowCache.m_charactersRects) {
+            auto x = static_cast<std::uint32_t>(rect.m_x0), y = static_cast<std::uint32_t>(rect.m_y0);
+            auto w = static_cast<std::uint32_t>(rect.m_x1 - rect.m_x0), h = static_cast<std::uint32_t>(rect.m_y1 - rect.m_y0);
+            m_commandList->ClearRect(x, y, w, h);
+            m_commandList->SetScissor(x, y, w, h);
+            complete = DrawObjects(draws, false, false, &rect, &toClip) && complete;
+        }
         m_commandList->SetViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     }
     complete = DrawObjects(draws, true) && complete;
     // Where the characters' depths now are, to be undone next frame; one
     // texel more all round for rounding.
-    CPixelRect characters;
-    for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Characters))
-        characters = Union(characters, ProjectBox(object.m_box, toClip, width, height, 1));
-    m_shadowCache.m_charactersRect = characters;
+    m_shadowCache.m_charactersRects.clear();
+    for (const CDrawObject& object : draws.Objects(CDrawList::Layer::Characters)) {
+        CPixelRect rect = ProjectBox(object.m_box, toClip, width, height, 1);
+        if (!rect.IsEmpty()) m_shadowCache.m_charactersRects.push_back(rect);
+    }
     m_shadowCache.m_sceneryKey = key;
     m_shadowCache.m_valid = complete;
     EndShadowPass();
