@@ -75,35 +75,28 @@ void CWorldBox::Add(const CWorldBox& box) {
     }
 }
 
-void AddMeshReach(const CMeshReach& reach, const CMatrix& bindShape, const CMatrix* palette, std::uint32_t paletteCount,
-                  const CMatrix& world, CWorldBox* box) {
-    if (reach.m_empty || !box->m_bounded) return;
+// The box of where a mesh's vertices go, into placed; false where no box holds them.
+static bool PlaceMeshReach(const CMeshReach& reach, const CMatrix& bindShape, const CMatrix* palette, std::uint32_t paletteCount,
+                    const CMatrix& world, CWorldBox* placed) {
     // A pair naming a bone beyond the palette is skipped by the shaders, so
     // its vertex's remaining weights no longer sum to one.
-    if (!reach.m_blendsInHull || (reach.m_maxBone >= paletteCount && reach.m_maxBone != 0)) {
-        box->m_bounded = false;
-        return;
-    }
+    if (!reach.m_blendsInHull || reach.m_maxBone >= std::max<std::uint32_t>(paletteCount, 1)) return false;
     CWorldBox bind;
-    if (!TransformBox(reach.m_low, reach.m_high, bindShape, &bind)) {
-        box->m_bounded = false;
-        return;
-    }
+    if (!TransformBox(reach.m_low, reach.m_high, bindShape, &bind)) return false;
     // Unskinned vertices stay in the bind box; skinned ones lie in the hull
     // of their bones' images of it.
     CWorldBox posed = bind;
-    std::uint32_t lastBone = reach.m_maxBone == 0 ? 0 : std::min(reach.m_maxBone, paletteCount - 1);
-    for (std::uint32_t b = 1; b <= lastBone; ++b)
-        if (!TransformBox(bind.m_low, bind.m_high, palette[b], &posed)) {
-            box->m_bounded = false;
-            return;
-        }
+    for (std::uint32_t b = 1; b <= reach.m_maxBone; ++b)
+        if (!TransformBox(bind.m_low, bind.m_high, palette[b], &posed)) return false;
+    return TransformBox(posed.m_low, posed.m_high, world, placed);
+}
+
+void AddMeshReach(const CMeshReach& reach, const CMatrix& bindShape, const CMatrix* palette, std::uint32_t paletteCount,
+                  const CMatrix& world, CWorldBox* box) {
+    if (reach.m_empty || !box->m_bounded) return;
     CWorldBox placed;
-    if (!TransformBox(posed.m_low, posed.m_high, world, &placed)) {
-        box->m_bounded = false;
-        return;
-    }
-    box->Add(placed);
+    if (PlaceMeshReach(reach, bindShape, palette, paletteCount, world, &placed)) box->Add(placed);
+    else box->m_bounded = false;
 }
 
 CPixelRect Union(const CPixelRect& a, const CPixelRect& b) {
