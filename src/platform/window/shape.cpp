@@ -11,10 +11,6 @@ namespace platform::window::detail {
 
 namespace {
 
-struct CSurfaceFree {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-
 // 1 for every shown pixel of the window; the presented image of a view is
 // opaque as a whole, painted bitmaps are cut where they show the key.
 void MarkTree(const CWindowRecord& record, std::uint32_t key, std::vector<std::uint8_t>& mask, std::int32_t maskWidth,
@@ -51,20 +47,7 @@ void UpdateShape(CWindowRecord& top) {
     std::int32_t width = top.m_rect.m_width, height = top.m_rect.m_height;
     std::vector<std::uint8_t> mask = ComputeShapeMask(top, *state.m_colorKey);
     if (mask == state.m_shapeMask && width == state.m_shapeWidth && height == state.m_shapeHeight) return;
-    std::unique_ptr<SDL_Surface, CSurfaceFree> shape(
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!shape) return;
-    for (std::int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(shape->pixels) + y * shape->pitch);
-        for (std::int32_t x = 0; x < width; ++x)
-            row[x] = mask[static_cast<std::size_t>(y) * width + x] ? 0xFF000000u : 0x00000000u;
-    }
-    SDL_WindowShapeMode mode{};
-    mode.mode = ShapeModeBinarizeAlpha;
-    mode.parameters.binarizationCutoff = 1;
-    int result = SDL_SetWindowShape(state.m_sdlWindow.get(), shape.get(), &mode);
-    KeepInPlace(top);
-    if (result != 0) return;
+    if (!SetWindowShape(state.m_sdlWindow.get(), mask, width, height)) return;
     state.m_shapeMask = std::move(mask);
     state.m_shapeWidth = width;
     state.m_shapeHeight = height;

@@ -26,18 +26,6 @@ void Remember(std::deque<CPoint>& requests, CPoint value) {
     if (requests.size() > MAX_REQUESTS_REMEMBERED) requests.pop_front();
 }
 
-// SDL parks a shaped X11 window off-screen whenever its size changes and
-// brings it back only when a new shape arrives, and not at all to (0, 0).
-void KeepInPlace(CWindowRecord& top) {
-    if (!SDL_IsShapedWindow(top.m_top->m_sdlWindow.get())) return;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(top.m_top->m_sdlWindow.get(), &x, &y);
-    if (x == top.m_rect.m_x && y == top.m_rect.m_y) return;
-    Remember(top.m_top->m_requestedPositions, CPoint{x, y});
-    Remember(top.m_top->m_requestedPositions, CPoint{top.m_rect.m_x, top.m_rect.m_y});
-    SDL_SetWindowPosition(top.m_top->m_sdlWindow.get(), top.m_rect.m_x, top.m_rect.m_y);
-}
-
 void PlaceTopLevel(CWindowRecord& record, const gdi::CRect& rect) {
     CTopLevel& top = *record.m_top;
     if (rect.m_x != record.m_rect.m_x || rect.m_y != record.m_rect.m_y) {
@@ -50,10 +38,7 @@ void PlaceTopLevel(CWindowRecord& record, const gdi::CRect& rect) {
         SDL_SetWindowSize(top.m_sdlWindow.get(), rect.m_width, rect.m_height);
     }
     record.m_rect = rect;
-    if (resized) {
-        MatchSurfaceToRect(record);
-        KeepInPlace(record);
-    }
+    if (resized) MatchSurfaceToRect(record);
     top.m_shapeMayHaveChanged = true;
 }
 
@@ -171,20 +156,16 @@ Handle CreateTopLevel(const CTopLevelDesc& desc) {
     std::string title = encoding::Utf16ToUtf8(desc.m_title);
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
     auto top = std::make_unique<CTopLevel>();
-    // Shaped windows exist only where the system supports them; without one
-    // the colour key is skipped and the window is plainly rectangular. The
-    // shaped window is made for OpenGL from the start, because a renderer
-    // that has to remake the window loses its shape.
-    if (desc.m_colorKey)
-        top->m_sdlWindow.reset(SDL_CreateShapedWindow(title.c_str(), 0, 0, rect.m_width, rect.m_height, flags | SDL_WINDOW_OPENGL));
-    if (!top->m_sdlWindow)
-        top->m_sdlWindow.reset(SDL_CreateWindow(title.c_str(), rect.m_x, rect.m_y, rect.m_width, rect.m_height, flags));
+    top->m_sdlWindow.reset(SDL_CreateWindow(title.c_str(), rect.m_x, rect.m_y, rect.m_width, rect.m_height, flags));
     if (!top->m_sdlWindow) return NO_WINDOW;
     WatchDisplay(top->m_sdlWindow.get());
     top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, 0));
     if (!top->m_renderer) top->m_renderer.reset(SDL_CreateRenderer(top->m_sdlWindow.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (desc.m_colorKey && SDL_IsShapedWindow(top->m_sdlWindow.get())) top->m_colorKey = desc.m_colorKey;
-    // Last, as making the renderer may have remade the window.
+    // After the renderer, which may have remade the system's window. Shapes
+    // exist only where the system supports them; elsewhere the colour key is
+    // skipped and the window is plainly rectangular.
+    KeepContentsOnResize(top->m_sdlWindow.get());
+    if (desc.m_colorKey && CanShapeWindow(top->m_sdlWindow.get())) top->m_colorKey = desc.m_colorKey;
     SDL_SetWindowPosition(top->m_sdlWindow.get(), rect.m_x, rect.m_y);
     top->m_normalRect = rect;
     auto record = std::make_unique<CWindowRecord>();

@@ -102,9 +102,12 @@ gdi::CRect RectInTopLevel(const CWindowRecord& record);
 bool IsShowing(const CWindowRecord& record);
 // Notes a position or size this layer asked the system for (see CTopLevel).
 void Remember(std::deque<CPoint>& requests, CPoint value);
-// A shaped window's system moves it away while its shape is remade; this
-// puts it back where the record says it is.
-void KeepInPlace(CWindowRecord& top);
+// x11_window.cpp: whether the system can shape the window (X11 with the
+// shape extension); sets its shape (mask as ComputeShapeMask makes it);
+// keeps its picture in place through a resize until it is composed anew.
+bool CanShapeWindow(SDL_Window* window);
+bool SetWindowShape(SDL_Window* window, const std::vector<std::uint8_t>& mask, std::int32_t width, std::int32_t height);
+void KeepContentsOnResize(SDL_Window* window);
 // Sends the Size message with the record's current size.
 void SendSize(CWindowRecord& record, SizeType type);
 // Gives the record a handle and keeps it in the tree.
