@@ -61,7 +61,7 @@ CAccessorView View(CGltfDocument& document, int index, const std::string& what) 
     const tinygltf::BufferView& bufferView = model.bufferViews[static_cast<size_t>(accessor.bufferView)];
     if (bufferView.buffer < 0 || static_cast<size_t>(bufferView.buffer) >= model.buffers.size())
         Stop("buffer view " + std::to_string(accessor.bufferView) + " names buffer " + std::to_string(bufferView.buffer) + ", which does not exist");
-    const std::vector<unsigned char>& buffer = model.buffers[static_cast<size_t>(bufferView.buffer)].data;
+    const std::span<const unsigned char> buffer = document.BufferBytes(bufferView.buffer);
     if (bufferView.byteOffset > buffer.size() || bufferView.byteLength > buffer.size() - bufferView.byteOffset)
         Stop("buffer view " + std::to_string(accessor.bufferView) + " reaches past the end of its buffer");
     view.m_stride = bufferView.byteStride == 0 ? elementSize : bufferView.byteStride;

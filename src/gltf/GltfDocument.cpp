@@ -1,5 +1,7 @@
 #include "gltf/GltfDocument.h"
 
+#include "gltf/GlbEmbeddedBuffers.h"
+
 #include "assets/LineReader.h"
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
@@ -186,19 +188,18 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     m_folder = separator == std::u16string_view::npos ? std::string(1, '.') : platform::fs::NativePath(fileName.substr(0, separator));
     if (m_folder.empty()) m_folder.assign(1, '/');
     // Not a vector: its zero-fill would write the whole file once more before the read does.
-    std::unique_ptr<unsigned char[]> data;
     size_t size = 0;
     auto place = [&](size_t bytes) {
-        data.reset(new unsigned char[std::max<size_t>(bytes, 1)]);
+        m_file.reset(new unsigned char[std::max<size_t>(bytes, 1)]);
         size = bytes;
-        return data.get();
+        return m_file.get();
     };
     std::string fault;
     if (!ReadAll(fileName, MAX_FILE_BYTES, place, fault)) {
         problem = "the file " + fault;
         return false;
     }
-    const std::span<const unsigned char> bytes(data.get(), size);
+    const std::span<unsigned char> bytes(m_file.get(), size);
     m_budget = assets::READ_BUDGET_FLOOR + static_cast<int64_t>(bytes.size()) * assets::READ_BUDGET_PER_FILE_BYTE;
     const bool binary = HasExtension(fileName, u".glb") || (bytes.size() >= 4 && ReadU32(bytes.data()) == GLB_MAGIC);
     try {
@@ -212,7 +213,7 @@ bool CGltfDocument::Load(std::u16string_view fileName, std::string& problem) {
     }
 }
 
-bool CGltfDocument::Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem) {
+bool CGltfDocument::Parse(std::span<unsigned char> bytes, bool binary, std::string& problem) {
     CGlbLayout layout{0, bytes.size(), 0};
     if (binary) {
         std::string fault = CheckGlb(bytes, layout);
@@ -229,6 +230,10 @@ bool CGltfDocument::Parse(std::span<const unsigned char> bytes, bool binary, std
     }
     // Our copy of the file, the library's copies of the JSON and of the BIN chunk, and its parse.
     Charge(static_cast<int64_t>(bytes.size() + layout.m_jsonLength + layout.m_binLength) + values * BYTES_PER_JSON_VALUE);
+    if (layout.m_binLength > 0) {
+        m_bin = bytes.subspan(layout.m_jsonOffset + layout.m_jsonLength + 8, layout.m_binLength);
+        m_binBufferLengths = CutEmbeddedBufferLengths(reinterpret_cast<char*>(bytes.data()) + layout.m_jsonOffset, layout.m_jsonLength, m_bin.size());
+    }
 
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks(tinygltf::FsCallbacks{&FileExistsCallback, &ExpandFilePathCallback, &ReadWholeFileCallback,
@@ -253,7 +258,17 @@ bool CGltfDocument::Parse(std::span<const unsigned char> bytes, bool binary, std
         problem = "the document is glTF version \"" + m_model.asset.version + "\", not 2.0";
         return false;
     }
+    if (!m_binBufferLengths.empty() && m_binBufferLengths.size() != m_model.buffers.size()) {
+        problem = "the document's buffers are not where its JSON places them";  // the walk and the library disagree
+        return false;
+    }
     return true;
+}
+
+std::span<const unsigned char> CGltfDocument::BufferBytes(int buffer) const {
+    const size_t b = static_cast<size_t>(buffer);
+    if (b < m_binBufferLengths.size() && m_binBufferLengths[b] >= 0) return m_bin.first(static_cast<size_t>(m_binBufferLengths[b]));
+    return m_model.buffers[b].data;
 }
 
 void CGltfDocument::Charge(int64_t bytes) {

@@ -8,7 +8,9 @@
 // value), and every file a URI names (inside the model's folder, a regular
 // file, within the budget). The library reads files only through callbacks of
 // this module and decodes no images: the bytes of an image are kept as they
-// are, for the renderer to decode.
+// are, for the renderer to decode. The document keeps its copy of the file:
+// the buffers in a .glb's BIN chunk are read from it, not from a copy the
+// library makes (GlbEmbeddedBuffers.h).
 //
 // The budget is the model readers': READ_BUDGET_FLOOR bytes plus
 // READ_BUDGET_PER_FILE_BYTE bytes per byte of input (the document and each
@@ -25,6 +27,7 @@
 #include <tiny_gltf.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -78,6 +81,8 @@ public:
     bool Load(std::u16string_view fileName, std::string& problem);
 
     const tinygltf::Model& Model() const { return m_model; }
+    // The bytes of buffer `buffer` (a valid index of Model().buffers).
+    std::span<const unsigned char> BufferBytes(int buffer) const;
     CGltfIndex& Index() { return m_index; }
 
     // Reserves `bytes` of the budget, or stops the import.
@@ -97,9 +102,12 @@ public:
     void KeepImage(int image, const unsigned char* bytes, int size);
 
 private:
-    bool Parse(std::span<const unsigned char> bytes, bool binary, std::string& problem);
+    bool Parse(std::span<unsigned char> bytes, bool binary, std::string& problem);
 
     tinygltf::Model m_model;
+    std::unique_ptr<unsigned char[]> m_file;  // the document's bytes as read
+    std::span<const unsigned char> m_bin;      // a .glb's BIN chunk within them
+    std::vector<int64_t> m_binBufferLengths;   // per buffer: its length in the BIN chunk, -1: the library's copy
     CGltfIndex m_index;
     std::vector<std::string> m_notices;
     std::unordered_map<int, std::vector<unsigned char>> m_images;

@@ -47,7 +47,7 @@ std::vector<unsigned char> BufferViewBytes(CGltfDocument& document, int image, i
     if (viewIndex < 0 || static_cast<size_t>(viewIndex) >= model.bufferViews.size()) Stop(name + " names a buffer view that does not exist");
     const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(viewIndex)];
     if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size()) Stop(name + "'s buffer view names a buffer that does not exist");
-    const std::vector<unsigned char>& buffer = model.buffers[static_cast<size_t>(view.buffer)].data;
+    const std::span<const unsigned char> buffer = document.BufferBytes(view.buffer);
     if (view.byteOffset > buffer.size() || view.byteLength > buffer.size() - view.byteOffset)
         Stop("buffer view " + std::to_string(viewIndex) + " of " + name + " reaches past the end of its buffer");
     document.Charge(static_cast<int64_t>(view.byteLength));

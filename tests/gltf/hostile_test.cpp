@@ -175,4 +175,24 @@ TEST_F(GltfHostile, GlbChunkLengthsThatLie) {
     }
 }
 
+// The BIN chunk's buffer is read from the import's own copy of the file; its
+// length is still the one the JSON gives, and the views are held to it.
+TEST_F(GltfHostile, GlbBufferHoldsItsViewsToItsOwnLength) {
+    {
+        Write("sound.glb", Glb());
+        CModelData model;
+        ASSERT_TRUE(gltf::ImportGltf(&model, (m_dir / "sound.glb").u16string()));
+        const CGeometry* geometry = model.m_geometries->PointerAt<CGeometry>(0);
+        const CFloatArray* positions = geometry->m_floatArrays->PointerAt<CFloatArray>(0);
+        ASSERT_EQ(positions->m_values->m_count, 3);
+        EXPECT_EQ(positions->m_values->GetAs<float>(1)[0], 1.0f);  // (1, 0, 0): the BIN chunk's second vertex
+    }
+    // Same-length edits of the buffer's "byteLength": 44.
+    auto length = [](const char* value) {
+        return [value](std::string& b) { b.replace(b.find(R"("byteLength": 44})"), 17, std::string(R"("byteLength": )") + value + "}"); };
+    };
+    EXPECT_THAT(Import("short.glb", Glb(length("36"))).m_problem, HasSubstr("reaches past the end of its buffer"));
+    EXPECT_THAT(Import("long.glb", Glb(length("48"))).m_problem, HasSubstr("not a readable glTF document"));
+}
+
 }  // namespace
