@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_set>
 
@@ -25,6 +26,15 @@ constexpr float MAX_CLIP_SECONDS = 3600.0f;  // longer is not an animation but a
 enum class CPath { Translation, Rotation, Scale };
 enum class CInterpolation { Linear, Step, CubicSpline };
 
+// Where the sampling of one channel stands: the key interval of the last
+// time sampled, and the arc of that interval (for LINEAR rotations).
+struct CCursor {
+    size_t m_next = 0;  // the first key after the last time sampled
+    size_t m_arcKey = SIZE_MAX;  // the interval whose arc is below
+    float m_sign = 1.0f, m_angle = 0.0f, m_sine = 0.0f;
+    bool m_short = false;  // an arc so short that it is blended linearly
+};
+
 struct CChannel {
     CPath m_path;
     CInterpolation m_interpolation;
@@ -32,15 +42,18 @@ struct CChannel {
     std::vector<float> m_values;  // width per key; three times that for CUBICSPLINE (in-tangent, value, out-tangent)
     int m_width;
 
-    // The value at `time` into out[0..width).
-    void Sample(float time, float* out) const {
+    // The value at `time` into out[0..width). Times sampled with one cursor
+    // must not fall: the cursor walks forward through the keys instead of
+    // searching them for every sample.
+    void Sample(float time, float* out, CCursor& cursor) const {
         const size_t keys = m_times.size();
         const size_t stride = m_interpolation == CInterpolation::CubicSpline ? 3 : 1;
         auto value = [&](size_t key, size_t part) { return m_values.data() + (key * stride + part) * size_t(m_width); };
         const size_t valuePart = stride == 3 ? 1 : 0;
         if (time <= m_times.front() || keys == 1) return Copy(value(0, valuePart), out);
         if (time >= m_times.back()) return Copy(value(keys - 1, valuePart), out);
-        const size_t next = static_cast<size_t>(std::upper_bound(m_times.begin(), m_times.end(), time) - m_times.begin());
+        while (cursor.m_next < keys && m_times[cursor.m_next] <= time) ++cursor.m_next;  // the first key after `time`
+        const size_t next = cursor.m_next;
         const size_t key = next - 1;
         const float span = m_times[next] - m_times[key];
         const float s = span > 0.0f ? (time - m_times[key]) / span : 0.0f;
@@ -59,7 +72,7 @@ struct CChannel {
             for (int k = 0; k < m_width; ++k)
                 out[k] = (2 * s3 - 3 * s2 + 1) * p0[k] + (s3 - 2 * s2 + s) * span * m0[k] + (-2 * s3 + 3 * s2) * p1[k] + (s3 - s2) * span * m1[k];
         } else if (m_path == CPath::Rotation) {
-            Slerp(value(key, 0), value(next, 0), s, out);
+            Slerp(value(key, 0), value(next, 0), s, key, cursor, out);
         } else {
             const float* a = value(key, 0);
             const float* b = value(next, 0);
@@ -77,18 +90,26 @@ private:
         for (int k = 0; k < 4; ++k) q[k] /= length;
     }
 
-    static void Slerp(const float* a, const float* b, float s, float* out) {
-        float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-        const float sign = dot < 0.0f ? -1.0f : 1.0f;  // the shortest arc
-        dot *= sign;
-        float wa = 1.0f - s, wb = s;
-        if (dot < 0.9995f) {
-            const float angle = std::acos(std::min(dot, 1.0f));
-            const float sine = std::sin(angle);
-            wa = std::sin((1.0f - s) * angle) / sine;
-            wb = std::sin(s * angle) / sine;
+    // Along the shortest arc from a to b (keys `key` and the next); the arc
+    // of an interval is worked out once for all its samples.
+    static void Slerp(const float* a, const float* b, float s, size_t key, CCursor& cursor, float* out) {
+        if (cursor.m_arcKey != key) {
+            float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+            cursor.m_sign = dot < 0.0f ? -1.0f : 1.0f;
+            dot *= cursor.m_sign;
+            cursor.m_short = !(dot < 0.9995f);
+            if (!cursor.m_short) {
+                cursor.m_angle = std::acos(std::min(dot, 1.0f));
+                cursor.m_sine = std::sin(cursor.m_angle);
+            }
+            cursor.m_arcKey = key;
         }
-        for (int k = 0; k < 4; ++k) out[k] = wa * a[k] + wb * sign * b[k];
+        float wa = 1.0f - s, wb = s;
+        if (!cursor.m_short) {
+            wa = std::sin((1.0f - s) * cursor.m_angle) / cursor.m_sine;
+            wb = std::sin(s * cursor.m_angle) / cursor.m_sine;
+        }
+        for (int k = 0; k < 4; ++k) out[k] = wa * a[k] + wb * cursor.m_sign * b[k];
     }
 };
 
@@ -108,6 +129,7 @@ public:
         const std::string name = "animation " + std::to_string(index);
         std::map<int, std::vector<CChannel>> channelsOfNode;  // ordered: tracks follow the nodes' order
         std::vector<float> keyTimes;
+        std::unordered_set<int> timesTaken;  // key time accessors whose times are in keyTimes (channels often share one)
         float end = 0.0f;
         for (size_t c = 0; c < animation.channels.size(); ++c) {
             const tinygltf::AnimationChannel& channel = animation.channels[c];
@@ -136,7 +158,8 @@ public:
             CChannel read = ReadChannel(animation, channel, path, channelName);
             end = std::max(end, read.m_times.back());
             m_document.Charge(static_cast<int64_t>(read.m_times.size() * sizeof(float)));
-            keyTimes.insert(keyTimes.end(), read.m_times.begin(), read.m_times.end());
+            if (timesTaken.insert(animation.samplers[static_cast<size_t>(channel.sampler)].input).second)
+                keyTimes.insert(keyTimes.end(), read.m_times.begin(), read.m_times.end());
             channelsOfNode[channel.target_node].push_back(std::move(read));
         }
         std::unique_ptr<CAnimation> clip = NewRecord<CAnimation>(m_document);
@@ -218,11 +241,13 @@ private:
     // Every pose of the track: the node's rest transform with the channels' values at each time.
     void Pose(const CPosed& posed, const std::vector<float>& times) const {
         const CNodeTransform& rest = m_document.Index().m_transforms[static_cast<size_t>(posed.m_node)];
+        std::vector<CCursor> cursors(posed.m_channels->size());
         for (size_t k = 0; k < times.size(); ++k) {
             CNodeTransform pose = rest;
-            for (const CChannel& channel : *posed.m_channels) {
+            for (size_t c = 0; c < posed.m_channels->size(); ++c) {
+                const CChannel& channel = (*posed.m_channels)[c];
                 float* target = channel.m_path == CPath::Translation ? pose.m_translation : channel.m_path == CPath::Rotation ? pose.m_rotation : pose.m_scale;
-                channel.Sample(times[k], target);
+                channel.Sample(times[k], target, cursors[c]);
             }
             ToRecordOrder(LocalMatrix(pose), posed.m_track->m_poseMatrices->GetAs<float>(static_cast<int64_t>(k)));
         }

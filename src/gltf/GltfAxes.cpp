@@ -10,6 +10,7 @@
 #include "assets/ModelBones.h"
 #include "core/TwoCores.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -25,14 +26,38 @@ CMatrix YUpToZUp() {
     return m;
 }
 
+// C^-1 x M x C of a matrix in record order. C turns axes into axes, so each
+// element of the result is one element of M, perhaps negated: the mapping is
+// found once by turning the unit matrices, and each matrix is then moved
+// element by element (pose matrices are many; two full products each were
+// most of this step).
+class CMatrixTurn {
+public:
+    CMatrixTurn() {
+        const CMatrix forward = YUpToZUp(), backward = matrix::Transpose(forward);
+        for (int source = 0; source < 16; ++source) {
+            float unit[16] = {};
+            unit[source] = 1.0f;
+            ToRecordOrder(matrix::Multiply(matrix::Multiply(backward, matrix::FromModelMatrix(unit)), forward), unit);
+            for (int target = 0; target < 16; ++target)
+                if (unit[target] != 0.0f) m_target[source] = target, m_sign[source] = unit[target];
+        }
+    }
+
+    void operator()(float values[16]) const {
+        float turned[16];
+        for (int i = 0; i < 16; ++i) turned[m_target[i]] = m_sign[i] * values[i];
+        std::copy_n(turned, 16, values);
+    }
+
+private:
+    int m_target[16] = {};
+    float m_sign[16] = {};
+};
+
 class CConverter {
 public:
-    CConverter() : m_forward(YUpToZUp()), m_backward(matrix::Transpose(m_forward)) {}
-
-    void Matrix(float values[16]) const {
-        CMatrix m = matrix::FromModelMatrix(values);
-        ToRecordOrder(matrix::Multiply(matrix::Multiply(m_backward, m), m_forward), values);
-    }
+    void Matrix(float values[16]) const { m_turn(values); }
 
     void Tuples(CFloatArray* array) const {
         if (array == nullptr || array->TupleSize() != 3) return;
@@ -56,7 +81,7 @@ public:
     }
 
 private:
-    CMatrix m_forward, m_backward;
+    CMatrixTurn m_turn;
 };
 
 }  // namespace

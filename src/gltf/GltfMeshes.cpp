@@ -32,6 +32,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gltf {
 namespace {
 
@@ -157,11 +161,22 @@ bool KeepStrongestOfFour(const uint32_t* joints, const float* weights, const std
     const float w0 = weight(k0), w1 = weight(k1), w2 = weight(k2), w3 = weight(k3);
     float sum = ((w0 + w1) + w2) + w3;  // the kept ones in rank order, as KeepStrongest adds them
     if (!(sum > 0.0f)) sum = 1.0f;
+#if defined(__SSE2__)
+    // One division of four and whole 16-byte stores: the row's pairs are (bone, weight) floats.
+    static_assert(sizeof(CBoneWeight) == 2 * sizeof(float));
+    const __m128 shares = _mm_div_ps(_mm_setr_ps(w0, w1, w2, w3), _mm_set1_ps(sum));
+    const __m128 bones = _mm_setr_ps(bone(k0), bone(k1), bone(k2), bone(k3));
+    float* pairs = reinterpret_cast<float*>(row);
+    _mm_storeu_ps(pairs, _mm_unpacklo_ps(bones, shares));
+    _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(bones, shares));
+    for (size_t k = 8; k < 2 * BONE_PAIRS_PER_ROW; k += 4) _mm_storeu_ps(pairs + k, _mm_setzero_ps());
+#else
     row[0] = CBoneWeight{bone(k0), w0 / sum};
     row[1] = CBoneWeight{bone(k1), w1 / sum};
     row[2] = CBoneWeight{bone(k2), w2 / sum};
     row[3] = CBoneWeight{bone(k3), w3 / sum};
     for (size_t k = 4; k < BONE_PAIRS_PER_ROW; ++k) row[k] = CBoneWeight{0, 0};
+#endif
     return true;
 }
 
