@@ -77,8 +77,10 @@ private:
     // After an opening quote: up to and past the closing one.
     bool PassString() {
         for (; m_at < m_end; ++m_at) {
-            if (*m_at == '\\') ++m_at;
-            else if (*m_at == '"') return ++m_at, true;
+            if (*m_at == '"') return ++m_at, true;
+            if (*m_at != '\\') continue;
+            if (m_end - m_at < 2) return false;
+            ++m_at;  // an escape: the character after it is passed with it
         }
         return false;
     }
