@@ -155,7 +155,9 @@ bool KeepStrongestOfFour(const uint32_t* joints, const float* weights, const std
         stronger = high;
         weaker = low;
     };
-    order(k0, k1), order(k2, k3), order(k0, k2), order(k1, k3), order(k1, k2);
+    // Exporters mostly write the influences strongest first: then the file's
+    // order is the ranking, and the loads below need not wait for the sort.
+    if (!(k0 > k1 && k1 > k2 && k2 > k3)) order(k0, k1), order(k2, k3), order(k0, k2), order(k1, k3), order(k1, k2);
     auto weight = [&](uint64_t k) { return k >= 4 ? weights[3 - (k & 3)] : 0.0f; };  // unused ones: 0
     auto bone = [&](uint64_t k) { return k >= 4 ? slots[joints[3 - (k & 3)]] : 0.0f; };
     const float w0 = weight(k0), w1 = weight(k1), w2 = weight(k2), w3 = weight(k3);
