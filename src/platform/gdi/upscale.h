@@ -4,20 +4,20 @@
 //
 // Plain bilinear filtering spreads every edge over a whole source pixel of
 // the target, so at 50 % a roof line or an ink outline blurs over two view
-// pixels. This filter is bilinear in smooth regions; where the four source
-// pixels around a target pixel differ strongly (an edge), it narrows the
-// blend towards the nearer ones, and it adds a light sharpen (the bilinear
-// value pushed away from the four pixels' mean). Flat colour stays exactly
-// flat, and a picture of the target's size is copied as it is.
+// pixels. This filter scales rows, then columns, each a blend of two source
+// pixels: bilinear where the two are alike (smooth shading); where they
+// differ strongly (an edge) the blend is narrowed towards the nearer one,
+// and a light sharpen pushes the blend away from the pair's mean. Flat
+// colour stays exactly flat, and a picture of the target's size is copied
+// as it is.
 #pragma once
 
 #include "platform/gdi/bitmap.h"
 
 namespace platform::gdi {
 
-// Fills target (whose size it keeps) from source, scaled to fit. Works on the
-// colour channels; alpha is taken from the nearer source pixel. Either empty:
-// nothing happens.
+// Fills target (whose size it keeps) from source, scaled to fit; every
+// channel alike, alpha too. Either empty: nothing happens.
 void UpscaleSharp(const CBitmap& source, CBitmap& target);
 
 // The same scaling with plain bilinear filtering (for comparison).
