@@ -20,9 +20,11 @@
 #include "game/FrameTick.h"
 #include "game/SceneScript.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/upscale.h"
 #include "render/DrawList.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -335,4 +337,43 @@ TEST_F(CGamePicture, BehindTheHutMabuShowsAsHisSilhouette) {
     // Away from him the two pictures agree.
     EXPECT_EQ(shown.Pixel(10, 10), hidden.Pixel(10, 10));
     EXPECT_EQ(shown.Pixel(centre.x + 200, centre.y + 150), hidden.Pixel(centre.x + 200, centre.y + 150));
+}
+
+// Below 100 % the view's picture is drawn smaller and brought to the view's
+// size by the window (platform/gdi/upscale.h). Drawn at 70 %, the sharp
+// upscale keeps more of the full picture's edges than bilinear filtering:
+// its picture's sum of steps between neighbours is nearer the one drawn at
+// 100 %, where bilinear's falls well short of it.
+TEST_F(CGamePicture, AtSeventyPercentTheSharpUpscaleKeepsTheEdgesBilinearLoses) {
+    if (!std::filesystem::exists(RunDirectory() / "model" / "mabu.mdl")) GTEST_SKIP() << "no generated content";
+    CCamera cam = StartScene();
+    const platform::gdi::CBitmap full = Frame(cam, false);
+    m_renderer->HoldRenderScale(70);
+    platform::gdi::CBitmap small = Frame(cam, false);
+    small = Frame(cam, false);  // the first frame at a new scale makes the new targets
+    ASSERT_LT(small.Width(), full.Width() * 3 / 4);
+    platform::gdi::CBitmap sharp(full.Width(), full.Height()), bilinear(full.Width(), full.Height());
+    platform::gdi::UpscaleSharp(small, sharp);
+    platform::gdi::UpscaleBilinear(small, bilinear);
+    if (const char* dump = std::getenv("QR_TEST_PICTURE"))
+        for (auto [name, picture] : {std::pair<const char*, const platform::gdi::CBitmap*>{"-70-sharp.bmp", &sharp}, {"-70-bilinear.bmp", &bilinear}, {"-100.bmp", &full}})
+            render_test::WriteBmp(std::string(dump) + name, picture->Width(), picture->Height(),
+                                  [&](int px, int py) { return picture->Pixel(px, py) & 0xFFFFFFu; });
+    auto steps = [](const platform::gdi::CBitmap& picture) {
+        double sum = 0.0;
+        for (std::int32_t y = 0; y + 1 < picture.Height(); ++y)
+            for (std::int32_t x = 0; x + 1 < picture.Width(); ++x) {
+                const int here = static_cast<int>(platform::gdi::GreenOf(picture.Pixel(x, y)));
+                sum += std::abs(here - static_cast<int>(platform::gdi::GreenOf(picture.Pixel(x + 1, y)))) +
+                       std::abs(here - static_cast<int>(platform::gdi::GreenOf(picture.Pixel(x, y + 1))));
+            }
+        return sum;
+    };
+    const double fullSteps = steps(full), sharpSteps = steps(sharp), bilinearSteps = steps(bilinear);
+    std::printf("steps: 100 %% %.0f, 70 %% sharp %.0f, bilinear %.0f\n", fullSteps, sharpSteps, bilinearSteps);
+    EXPECT_LT(std::abs(sharpSteps - fullSteps), std::abs(bilinearSteps - fullSteps));
+    EXPECT_LT(bilinearSteps, fullSteps * 0.85) << "bilinear filtering blurs the edges";
+    // The sharp picture is still the same picture: near the full one.
+    CPictureDistance d = Distance(sharp, full);
+    EXPECT_LT(d.m_meanLevels, 6.0);
 }

@@ -280,7 +280,7 @@ TEST_F(WindowLayer, APresentedImageFromAnotherThreadShowsScaledIntoTheWindow) {
 TEST_F(WindowLayer, PresentedImagesCirculateBackToTheProducer) {
     auto frame = [](std::uint32_t color) {
         gdi::CBitmap image(8, 8);
-        image.SetPixel(0, 0, color);
+        gdi::FillRect(image, image.Bounds(), color);
         return image;
     };
     EXPECT_TRUE(window::PresentImage(m_upper, frame(0xFF000001u)).IsEmpty()) << "nothing to give back at first";

@@ -39,11 +39,16 @@ struct CDisplayClose {
 
 class WindowOnX11 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "x11", 1); }
+    // One connection for the whole suite: an X server that sees its last
+    // client go resets itself, and refuses connections meanwhile.
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        s_screen.reset(XOpenDisplay(nullptr));
+    }
+    static void TearDownTestSuite() { s_screen.reset(); }
 
     void SetUp() override {
-        m_screen.reset(XOpenDisplay(nullptr));
-        ASSERT_TRUE(m_screen) << "no X server: run this test under xvfb-run";
+        ASSERT_TRUE(s_screen) << "no X server: run this test under xvfb-run";
         m_session = std::make_unique<window::CSession>();
         ASSERT_TRUE(m_session->IsOpen());
         window::CTopLevelDesc desc;
@@ -61,14 +66,11 @@ protected:
         window::ShowWindow(m_top, window::ShowCommand::Show);
     }
 
-    void TearDown() override {
-        m_session.reset();
-        m_screen.reset();
-    }
+    void TearDown() override { m_session.reset(); }
 
     // The colour the screen shows at (x, y), 0xRRGGBB.
     std::uint32_t ScreenPixel(std::int32_t x, std::int32_t y) {
-        XImage* image = XGetImage(m_screen.get(), DefaultRootWindow(m_screen.get()), x, y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(s_screen.get(), DefaultRootWindow(s_screen.get()), x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image) return 0x1000000u;  // no colour at all
         auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
         XDestroyImage(image);
@@ -86,7 +88,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<Display, CDisplayClose> m_screen;
+    static inline std::unique_ptr<Display, CDisplayClose> s_screen;
     std::unique_ptr<window::CSession> m_session;
     window::Handle m_top = window::NO_WINDOW, m_view = window::NO_WINDOW;
 };

@@ -1,6 +1,7 @@
 // platform::window's composition: the bitmaps of a top-level window and its
 // children drawn with SDL_Renderer, children clipped to their parents.
 #include "platform/gdi/draw.h"
+#include "platform/gdi/upscale.h"
 #include "platform/window/window_state.h"
 
 #include <cstring>
@@ -34,6 +35,24 @@ void Upload(SDL_Texture* texture, const gdi::CBitmap& content) {
     SDL_UnlockTexture(texture);
 }
 
+// What shows in the window: its painted bitmap, or the image presented to
+// it. An image smaller than the window both ways (the 3D view drawn below
+// 100 %) is brought to the window's size here with the sharp upscale, once
+// per new image, and then shown as it is; any other size is scaled by the
+// renderer's linear filter.
+const gdi::CBitmap& ShownContent(CTopLevel& top, CWindowRecord& record, const gdi::CRect& rect) {
+    if (record.m_image.IsEmpty()) return record.m_surface;
+    const gdi::CBitmap& image = record.m_image;
+    if (image.Width() >= rect.m_width || image.Height() >= rect.m_height) return image;
+    gdi::CBitmap& upscaled = top.m_textures[record.m_handle].m_upscaled;
+    if (upscaled.Width() != rect.m_width || upscaled.Height() != rect.m_height) {
+        upscaled = gdi::CBitmap(rect.m_width, rect.m_height);
+        record.m_contentChanged = true;
+    }
+    if (record.m_contentChanged) gdi::UpscaleSharp(image, upscaled);
+    return upscaled;
+}
+
 SDL_Rect ToSdl(const gdi::CRect& rect) { return SDL_Rect{rect.m_x, rect.m_y, rect.m_width, rect.m_height}; }
 
 // Draws record (a presented image scaled into its rectangle, else its painted
@@ -43,7 +62,7 @@ void DrawTree(CTopLevel& top, CWindowRecord& record, const gdi::CRect& clip) {
     gdi::CRect rect = RectInTopLevel(record);
     gdi::CRect visible = gdi::Intersect(rect, clip);
     if (visible.m_width == 0 || visible.m_height == 0) return;
-    const gdi::CBitmap& content = record.m_image.IsEmpty() ? record.m_surface : record.m_image;
+    const gdi::CBitmap& content = ShownContent(top, record, rect);
     if (!content.IsEmpty()) {
         bool fresh = false;
         if (SDL_Texture* texture = TextureFor(top, record.m_handle, content, fresh)) {

@@ -28,10 +28,12 @@ using CSdlWindow = std::unique_ptr<SDL_Window, CSdlWindowDestroy>;
 using CSdlRenderer = std::unique_ptr<SDL_Renderer, CSdlRendererDestroy>;
 using CSdlTexture = std::unique_ptr<SDL_Texture, CSdlTextureDestroy>;
 
-// A texture of the composition and the size it was made for.
+// A texture of the composition and the size it was made for; for a
+// presented image smaller than its window, the image brought to the window's size.
 struct CTextureSlot {
     CSdlTexture m_texture;
     std::int32_t m_width = 0, m_height = 0;
+    gdi::CBitmap m_upscaled;
 };
 
 // What only a top-level window has: its SDL window and what shows it.
