@@ -46,25 +46,35 @@ CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height) {
 
 void CResolutionController::Reset(int scale) {
     m_scale = std::clamp(scale, MIN_SCALE, MAX_SCALE);
-    m_overBudget = m_roomToGrow = 0;
+    m_overBudget = m_roomToGrow = m_framesAtScale = 0;
+    m_steppedUp = false;
+    m_growWait = CResolutionController::FIRST_WAIT;
+}
+
+void CResolutionController::Step(int scale, bool up) {
+    m_scale = std::clamp(scale, MIN_SCALE, MAX_SCALE);
+    m_overBudget = m_roomToGrow = m_framesAtScale = 0;
+    m_steppedUp = up;
 }
 
 int CResolutionController::OnFrame(double deviceMs, int drawnAtScale) {
     if (drawnAtScale != m_scale || !(deviceMs >= 0.0)) return m_scale;  // stale or unmeasured
+    ++m_framesAtScale;
+    // A larger size that has held a while ends the waiting.
+    if (m_steppedUp && m_framesAtScale == FAILED_TRY_FRAMES) m_growWait = FIRST_WAIT;
     // A frame against the trend takes one back rather than starting over, so
     // an odd fast frame on a busy machine does not hide a slow run.
     auto count = [](int run, bool hit) { return hit ? run + 1 : std::max(0, run - 1); };
     m_overBudget = count(m_overBudget, deviceMs > BUDGET_MS);
-    // Time grows with the pixels drawn: the square of the scale.
-    double larger = static_cast<double>(m_scale + SCALE_STEP) / m_scale;
-    bool wouldFit = m_scale < MAX_SCALE && deviceMs * larger * larger <= BUDGET_MS * HEADROOM;
+    const double larger = static_cast<double>(m_scale + SCALE_STEP) / m_scale;
+    const bool wouldFit = m_scale < MAX_SCALE && deviceMs * larger <= BUDGET_MS * HEADROOM;
     m_roomToGrow = wouldFit ? m_roomToGrow + 1 : 0;  // one frame that would not fit is enough to wait
     if (m_overBudget >= FRAMES_TO_JUDGE && m_scale > MIN_SCALE) {
-        Reset(m_scale - SCALE_STEP);
-    } else if (m_roomToGrow >= FRAMES_TO_JUDGE * 2) {
-        // Growing is judged over more frames than shrinking: a slow frame
-        // costs the player more than a sharper one gains.
-        Reset(m_scale + SCALE_STEP);
+        const bool failedTry = m_steppedUp && m_framesAtScale < FAILED_TRY_FRAMES;
+        m_growWait = failedTry ? std::min(m_growWait * 2, LONGEST_WAIT) : FIRST_WAIT;
+        Step(m_scale - SCALE_STEP, false);
+    } else if (m_roomToGrow >= m_growWait) {
+        Step(m_scale + SCALE_STEP, true);
     }
     return m_scale;
 }

@@ -70,11 +70,22 @@ CRenderSizes ChooseRenderSizes(std::int32_t viewWidth, std::int32_t viewHeight, 
 // as wide and high (in single precision), the largest formats.
 CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height);
 
+// Settles at the highest scale whose frames hold one logic tick, and climbs
+// back when there is room. A step up is tried when the last frames, grown
+// with the scale, would leave a tenth of the budget: grown in proportion to
+// the scale, not to its square (the pixels), since part of a frame (the
+// characters' shadows, the setup of each draw) does not grow with them. A
+// try that the larger size does not hold (it steps down again within
+// FAILED_TRY_FRAMES) makes the next try wait twice as long, up to
+// LONGEST_WAIT frames; a size that holds brings the wait back to its start.
 class CResolutionController {
 public:
-    static constexpr double BUDGET_MS = 30.0;   // one frame per logic tick
-    static constexpr double HEADROOM = 0.85;    // a step up must leave this much of the budget unused
-    static constexpr int FRAMES_TO_JUDGE = 4;   // frames at one size before a step is considered
+    static constexpr double BUDGET_MS = 30.0;     // one frame per logic tick
+    static constexpr double HEADROOM = 0.9;       // a step up must leave this much of the budget unused
+    static constexpr int FRAMES_TO_JUDGE = 4;     // frames over the budget before a step down
+    static constexpr int FIRST_WAIT = 8;          // frames with room in a row before a step up
+    static constexpr int LONGEST_WAIT = 1024;     // about half a minute
+    static constexpr int FAILED_TRY_FRAMES = 60;  // about two seconds
 
     int Scale() const { return m_scale; }
     // The device's time of the frame just drawn, in ms; the scale for the
@@ -84,7 +95,12 @@ public:
     void Reset(int scale = render_size::MAX_SCALE);
 
 private:
+    void Step(int scale, bool up);
+
     int m_scale = render_size::MAX_SCALE;
-    int m_overBudget = 0;  // frames over the budget at the current scale, less those under it
-    int m_roomToGrow = 0;  // frames in a row that would fit the next larger scale
+    int m_overBudget = 0;    // frames over the budget at the current scale, less those under it
+    int m_roomToGrow = 0;    // frames in a row that would fit the next larger scale
+    int m_framesAtScale = 0; // judged frames since the last step
+    bool m_steppedUp = false;  // the last step was up
+    int m_growWait = FIRST_WAIT;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -100,18 +102,68 @@ TEST(ResolutionController, StepsDownWhenMostFramesMissTheBudget) {
 TEST(ResolutionController, StepsUpOnlyWithRoomToSpareAtTheLargerSize) {
     CResolutionController controller;
     controller.Reset(70);
-    // 20 ms at 70 % would be 20 x (80/70)^2 = 26.1 ms at 80 %: above 85 % of
-    // the budget (25.5 ms), so the scale holds however long it lasts.
-    Feed(controller, std::vector<double>(50, 20.0));
+    // 24 ms at 70 % would be 24 x 80/70 = 27.4 ms at 80 %: above 90 % of
+    // the budget (27 ms), so the scale holds however long it lasts.
+    Feed(controller, std::vector<double>(50, 24.0));
     EXPECT_EQ(controller.Scale(), 70);
-    // 18 ms would be 23.5 ms at 80 %: it grows, after eight such frames.
-    std::vector<int> scales = Feed(controller, std::vector<double>(8, 18.0));
+    // 23 ms would be 26.3 ms at 80 %: it grows, after eight such frames.
+    std::vector<int> scales = Feed(controller, std::vector<double>(8, 23.0));
     EXPECT_EQ(scales.front(), 70);
     EXPECT_EQ(scales.back(), 80);
     // A single frame without room starts the count again.
     controller.Reset(70);
-    Feed(controller, {18, 18, 18, 18, 18, 18, 18, 29, 18});
+    Feed(controller, {23, 23, 23, 23, 23, 23, 23, 29, 23});
     EXPECT_EQ(controller.Scale(), 70);
+}
+
+// A frame whose time is partly fixed (the characters' shadows, the draws'
+// setup) and partly grows with the pixels: the controller climbs from the
+// smallest scale to the highest one whose frames hold the budget with room,
+// and no frame on the way misses it.
+TEST(ResolutionController, ClimbsToTheHighestScaleThatHolds) {
+    auto frameMs = [](int scale) { return 10.0 + 20.0 * (scale / 100.0) * (scale / 100.0); };  // 15 ms at 50 %, 30 at 100 %
+    CResolutionController controller;
+    controller.Reset(50);
+    double slowest = 0.0;
+    for (int frame = 0; frame < 400; ++frame) {
+        double ms = frameMs(controller.Scale());
+        slowest = std::max(slowest, ms);
+        controller.OnFrame(ms, controller.Scale());
+    }
+    EXPECT_EQ(controller.Scale(), 90);  // 26.2 ms; 100 % would take the whole 30
+    EXPECT_LE(slowest, CResolutionController::BUDGET_MS);
+}
+
+// A larger size that turns out too slow (the estimate was wrong) is tried
+// again later and later, not every few frames.
+TEST(ResolutionController, ATryThatFailsWaitsLongerEachTime) {
+    CResolutionController controller;
+    controller.Reset(50);
+    int tries = 0, framesAt50 = 0;
+    for (int frame = 0; frame < 2000; ++frame) {
+        const int scale = controller.Scale();
+        framesAt50 += scale == 50;
+        const int next = controller.OnFrame(scale == 50 ? 20.0 : 40.0, scale);  // 60 % misses the budget
+        tries += next > scale;
+    }
+    // Waits of 8, 16, ..., 1024 frames between tries: eight tries in 2,000 frames.
+    EXPECT_GE(tries, 6);
+    EXPECT_LE(tries, 9);
+    EXPECT_GE(framesAt50, 2000 - 9 * CResolutionController::FRAMES_TO_JUDGE);
+    // A try that holds ends the waiting: the next climb comes after the first wait again.
+    CResolutionController recovering;
+    recovering.Reset(50);
+    for (int frame = 0; frame < 200; ++frame) recovering.OnFrame(recovering.Scale() == 50 ? 20.0 : 40.0, recovering.Scale());
+    ASSERT_EQ(recovering.Scale(), 50);
+    int frames = 0;
+    while (recovering.Scale() == 50 && frames < 2000) {
+        recovering.OnFrame(20.0, 50);
+        ++frames;
+    }
+    EXPECT_GT(frames, CResolutionController::FIRST_WAIT) << "the failed tries still count";
+    for (int frame = 0; frame < CResolutionController::FAILED_TRY_FRAMES; ++frame) recovering.OnFrame(20.0, recovering.Scale());
+    const int held = recovering.Scale();
+    EXPECT_GT(held, 60) << "the cheaper scene climbs on";
 }
 
 TEST(ResolutionController, DoesNotSwingBetweenTwoSizes) {
