@@ -17,9 +17,10 @@ layout(location = 0) in vec2 v_uv;
 layout(location = 1) in vec4 v_color;
 layout(location = 2) in vec4 v_lightClip;
 layout(location = 3) in float v_lightDepth;
-layout(location = 4) in vec3 v_viewPosition;
-layout(location = 5) in vec3 v_viewNormal;
-layout(location = 6) in vec3 v_viewLight;
+layout(location = 4) in vec3 v_viewNormal;
+layout(location = 5) in vec3 v_toLight;
+layout(location = 6) in float v_viewDepth;
+layout(location = 7) in float v_highlight;
 layout(location = 0) out vec4 o_color;
 
 void main() {
@@ -27,7 +28,7 @@ void main() {
     // Cut-out texels (leaves, fence gaps) are left out rather than blended.
     if (CUTOUTS && albedo.a < 0.5) discard;
     vec3 n = normalize(v_viewNormal);
-    vec3 toLight = normalize(v_viewLight - v_viewPosition);
+    vec3 toLight = normalize(v_toLight);
     // Both faces are drawn: a face seen from behind is lit as its back.
     if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
     float ndl = max(dot(n, toLight), 0.0);
@@ -39,12 +40,8 @@ void main() {
     vec3 worldUp = (vec4(0.0, 0.0, 1.0, 0.0) * g_view).xyz;
     vec3 light = AmbientLight(vec3(0.0, 0.0, dot(n, worldUp))) * 0.8 + vec3(1.0, 0.96, 0.88) * (0.8 * ndl * shadow + fill);
     vec3 color = albedo.rgb * light;
-    // A small highlight (Blinn, exponent 24 by repeated squaring).
-    vec3 halfway = normalize(toLight - normalize(v_viewPosition));
-    float h = max(dot(halfway, n), 0.0);
-    float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4;
-    float highlight = h8 * h8 * h8;
-    color += g_specular.rgb * highlight * shadow * 0.4;
-    float haze = smoothstep(22.0, 50.0, v_viewPosition.z);
+    // The small highlight, worked out at the vertices; the shadow takes it too.
+    color += g_specular.rgb * v_highlight * shadow * 0.4;
+    float haze = smoothstep(22.0, 50.0, v_viewDepth);
     o_color = vec4(mix(color, SKY_COLOR, haze * 0.85), 1.0);
 }
