@@ -70,8 +70,10 @@ int CResolutionController::OnFrame(double deviceMs, int drawnAtScale) {
     const bool wouldFit = m_scale < MAX_SCALE && deviceMs * larger <= BUDGET_MS * HEADROOM;
     m_roomToGrow = wouldFit ? m_roomToGrow + 1 : 0;  // one frame that would not fit is enough to wait
     if (m_overBudget >= FRAMES_TO_JUDGE && m_scale > MIN_SCALE) {
+        // Only a size that held ends the waiting; a step down after a try
+        // that did not hold doubles it, and any other keeps it.
         const bool failedTry = m_steppedUp && m_framesAtScale < FAILED_TRY_FRAMES;
-        m_growWait = failedTry ? std::min(m_growWait * 2, LONGEST_WAIT) : FIRST_WAIT;
+        if (failedTry) m_growWait = std::min(m_growWait * 2, LONGEST_WAIT);
         Step(m_scale - SCALE_STEP, false);
     } else if (m_roomToGrow >= m_growWait) {
         Step(m_scale + SCALE_STEP, true);

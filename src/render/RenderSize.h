@@ -78,6 +78,9 @@ CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height);
 // try that the larger size does not hold (it steps down again within
 // FAILED_TRY_FRAMES) makes the next try wait twice as long, up to
 // LONGEST_WAIT frames; a size that holds brings the wait back to its start.
+// Holding means holding for seconds: on a busy machine a size that fits
+// most of the time but steps down at every other slow spell would change
+// the picture's sharpness (and re-make the targets) every second or two.
 class CResolutionController {
 public:
     static constexpr double BUDGET_MS = 30.0;     // one frame per logic tick
@@ -85,7 +88,7 @@ public:
     static constexpr int FRAMES_TO_JUDGE = 4;     // frames over the budget before a step down
     static constexpr int FIRST_WAIT = 8;          // frames with room in a row before a step up
     static constexpr int LONGEST_WAIT = 1024;     // about half a minute
-    static constexpr int FAILED_TRY_FRAMES = 60;  // about two seconds
+    static constexpr int FAILED_TRY_FRAMES = 300; // about ten seconds
 
     int Scale() const { return m_scale; }
     // The device's time of the frame just drawn, in ms; the scale for the

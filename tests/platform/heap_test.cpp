@@ -7,10 +7,31 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
+
+constexpr long MB = 1024 * 1024;
+
+// Read with plain system calls: a stdio stream would take heap memory of its
+// own above the blocks under test and hold the heap's top in place.
+long ResidentBytes() {
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) return -1;
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long size = 0, resident = 0;
+    if (length <= 0 || std::sscanf(text, "%ld %ld", &size, &resident) != 2) return -1;
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 TEST(HeapPolicy, TargetSizedBlocksAreMappedAndGivenBackSmallBlocksStay) {
     platform::heap::ReturnLargeBlocksToSystem();
@@ -24,13 +45,18 @@ TEST(HeapPolicy, TargetSizedBlocksAreMappedAndGivenBackSmallBlocksStay) {
     std::free(target);
     EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
 
-    // 8 MB of 64 KB blocks, freed last first as a frame's working memory is:
-    // the heap keeps what it grew by.
-    std::vector<void*> blocks;
-    for (int i = 0; i < 128; ++i) blocks.push_back(std::malloc(64 * 1024));
-    const std::size_t heapWithBlocks = mallinfo2().arena;
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
-    EXPECT_GE(mallinfo2().arena, heapWithBlocks) << "freed small blocks went back to the system";
+    // 8 MB of 64 KB blocks, written and freed last first as a frame's working
+    // memory is, on a thread of their own (with a heap of its own, as the
+    // device's threads have): the heap keeps them resident.
+    long withBlocks = 0, afterFree = 0;
+    std::thread([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 128; ++i) blocks.push_back(std::memset(std::malloc(64 * 1024), 1, 64 * 1024));
+        withBlocks = ResidentBytes();
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+        afterFree = ResidentBytes();
+    }).join();
+    EXPECT_GT(afterFree, withBlocks - MB) << "freed small blocks went back to the system";
 }
 
 }  // namespace

@@ -166,6 +166,32 @@ TEST(ResolutionController, ATryThatFailsWaitsLongerEachTime) {
     EXPECT_GT(held, 60) << "the cheaper scene climbs on";
 }
 
+// A busy machine: every three seconds a slow spell (another program's burst)
+// makes six frames 60 % slower. 90 % and 80 % fit between the spells but not
+// through them; 70 % holds through them. The controller settles there and
+// tries the larger size again later and later, instead of changing the
+// picture's sharpness (and re-making the targets) every few seconds.
+TEST(ResolutionController, SlowSpellsDoNotPumpTheScale) {
+    CResolutionController controller;
+    std::vector<int> history;
+    for (int frame = 0; frame < 9000; ++frame) {  // five minutes
+        const double scale = controller.Scale() / 100.0;
+        const bool spell = frame % 90 >= 84;
+        history.push_back(controller.OnFrame(36.0 * scale * scale * (spell ? 1.6 : 1.0), controller.Scale()));
+    }
+    int changes = 0, changesInLastMinutes = 0, framesAt70 = 0;
+    for (std::size_t i = 1; i < history.size(); ++i) {
+        const bool change = history[i] != history[i - 1];
+        changes += change;
+        changesInLastMinutes += change && i >= 3600;
+        framesAt70 += i >= 3600 && history[i] == 70;
+    }
+    EXPECT_LE(changes, 30);
+    EXPECT_LE(changesInLastMinutes, 8) << "three minutes";
+    EXPECT_GE(framesAt70, 5400 - 8 * 90) << "settles at the highest scale that holds through the spells";
+    for (int scale : history) EXPECT_GE(scale, 60);
+}
+
 TEST(ResolutionController, DoesNotSwingBetweenTwoSizes) {
     // A scene that costs 33 ms at 100 % (time with the square of the scale):
     // the controller settles and stays.
