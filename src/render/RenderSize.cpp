@@ -45,10 +45,8 @@ CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height) {
 }
 
 void CResolutionController::Reset(int scale) {
-    m_scale = std::clamp(scale, MIN_SCALE, MAX_SCALE);
-    m_overBudget = m_roomToGrow = m_framesAtScale = 0;
-    m_steppedUp = false;
-    m_growWait = CResolutionController::FIRST_WAIT;
+    Step(scale, false);
+    m_growWait = FIRST_WAIT;
 }
 
 void CResolutionController::Step(int scale, bool up) {

@@ -20,11 +20,11 @@
 //
 // CResolutionController holds one frame per 30 ms tick: it is told the
 // device's time of every frame and answers with the scale for the next one.
-// It steps down by 10 % as soon as most of the last few frames miss the budget, and
-// steps back up only when the last frames would still fit the budget with
-// room to spare at the larger size (time grows with the pixels, the square
-// of the scale), so it never swings between two sizes. After a step it waits
-// for frames drawn at the new size before it judges again.
+// It steps down by 10 % as soon as most of the last few frames miss the
+// budget, and steps back up only when the last frames would still fit the
+// budget with room to spare at the larger size (how it judges that, and how
+// long it waits after a try that failed, is told at the class). After a step
+// it waits for frames drawn at the new size before it judges again.
 //
 // Threads: pure data; the frame thread owns the controller.
 #pragma once
