@@ -35,8 +35,11 @@ layout(std140, set = 0, binding = 2) uniform ObjectBlock {
 // holds. The camera fits it to what it can see, so that the target's texels
 // are spent there: light clip x and y become (x - offset w) x scale. Stored
 // as (scale - 1, offset), so that an unbound register (zeros) is the whole view.
+// g_shadowDrawn.xy: the share of the target's width and height that the
+// shadow pass drew into, from its top-left corner (0 reads as all of it).
 layout(std140, set = 0, binding = 3) uniform ShadowBlock {
     vec4 g_shadowWindow;
+    vec4 g_shadowDrawn;
 };
 
 vec4 ShadowWindowClip(vec4 lightClip) {

@@ -18,6 +18,7 @@ float ShadowFactor(vec4 lightClip, float lightDepth) {
     float depth = (lightDepth * g_lightProj[2][2] + g_lightProj[2][3]) / (lightDepth * g_lightProj[3][2] + g_lightProj[3][3]);
     if (depth >= 1.0) return 1.0;
     vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+    if (g_shadowDrawn.x > 0.0) uv *= g_shadowDrawn.xy;
     vec2 f = fract(uv * vec2(textureSize(t2, 0)) - 0.5);
     // Percentage-closer filtering over the four nearest texels (one gather
     // of their depths), weighted bilinearly: edges come out smooth at about

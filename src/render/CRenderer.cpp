@@ -203,16 +203,18 @@ void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot)
 // Everything whose size follows m_sizes: back buffers, depth buffer, the five
 // targets (with their views, slots 1..5 the first time) and the host copies.
 void CRenderer::CreateTargets() {
-    auto w = static_cast<std::uint32_t>(m_renderWidth), h = static_cast<std::uint32_t>(m_renderHeight);
+    auto w = static_cast<std::uint32_t>(m_sizes.TargetWidth()), h = static_cast<std::uint32_t>(m_sizes.TargetHeight());
+    auto shadowWidth = static_cast<std::uint32_t>(m_sizes.ShadowTargetWidth());
+    auto shadowHeight = static_cast<std::uint32_t>(m_sizes.ShadowTargetHeight());
     bool compact = m_sizes.m_compactFormats;
     // BGRA8 back buffers: the host copy is already the window's 0xAARRGGBB words.
     for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
     // The shadow pass keeps its own depth between frames (with the scenery's
     // depths in the shadow target); the main pass's is the picture's size.
     m_depthBuffer = m_device->CreateTarget(w, h, gpu::Format::D32);
-    m_shadowDepth = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.m_shadowWidth),
-                                           static_cast<std::uint32_t>(m_sizes.m_shadowHeight), gpu::Format::D32);
+    m_shadowDepth = m_device->CreateTarget(shadowWidth, shadowHeight, gpu::Format::D32);
     m_shadowCache.m_valid = false;
+    m_shadowOutsideStale = true;
     for (auto& readback : m_readbacks)
         readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
@@ -224,9 +226,7 @@ void CRenderer::CreateTargets() {
     m_character1Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA16F : gpu::Format::RGBA32F);
     if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
     if (m_character1Target) CreateTargetView(*m_character1Target, &m_character1SrvSlot);
-    m_shadowTarget = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.m_shadowWidth),
-                                            static_cast<std::uint32_t>(m_sizes.m_shadowHeight),
-                                            compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
+    m_shadowTarget = m_device->CreateTarget(shadowWidth, shadowHeight, compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
     if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
     m_targetSlotsMade = true;
 }
@@ -248,6 +248,10 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     CRenderSizes sizes = requested;
     sizes.m_compactFormats = m_sizes.m_compactFormats;  // the formats belong to the device
     if (sizes == m_sizes) return true;
+    if (sizes.SameTargets(m_sizes) && TargetsMade()) {
+        DrawIntoCorner(sizes);
+        return true;
+    }
     // Nothing may still read the old targets; the old ones go before the new
     // ones are made, so that memory never holds both.
     FinishFrame();
@@ -264,8 +268,26 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     // New targets hold nothing yet; the last picture is the window's until the next frame.
     m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
     m_presentedOnce = m_pictureReady = false;
+    return TargetsMade();
+}
+
+// Another drawn size within the same targets: nothing is made or waited for.
+// The frame in flight and the last picture keep their own size. What lies
+// outside the new corner is stale, so no target counts as clean any more,
+// and the shadow cache's texels no longer match the new grid.
+void CRenderer::DrawIntoCorner(const CRenderSizes& sizes) {
+    if (sizes.m_shadowWidth != m_sizes.m_shadowWidth || sizes.m_shadowHeight != m_sizes.m_shadowHeight)
+        m_shadowCache.m_valid = false, m_shadowOutsideStale = true;
+    m_sizes = sizes;
+    m_renderWidth = sizes.m_width;
+    m_renderHeight = sizes.m_height;
+    m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
+}
+
+bool CRenderer::TargetsMade() const {
     return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target &&
-           (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_shadowDepth && m_backBuffers[0] && m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
+           (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_shadowDepth && m_backBuffers[0] &&
+           m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
 }
 
 void CRenderer::LoadShadersAndPipelines() {

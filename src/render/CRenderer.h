@@ -172,9 +172,11 @@ public:
     void SetFramesInFlight(bool overlap) { m_overlapFrames = overlap; }
     // Waits for the frame in flight, if any, and keeps its timings and picture.
     void FinishFrame();
-    // Makes the targets, back buffers and host copies anew for these sizes
-    // (the formats stay the device's) when they differ from the present ones,
-    // keeping their descriptor slots. Waits for the device first. False
+    // Draws at these sizes from the next frame on. Makes the targets, back
+    // buffers and host copies anew (the formats stay the device's) when the
+    // sizes ask for other targets than the present ones, keeping their
+    // descriptor slots, and waits for the device first; a size that fits the
+    // present targets (CRenderSizes' room) only moves the corner. False
     // without a device, inside a frame, for empty sizes, or when memory for
     // a target could not be had.
     bool SetRenderSizes(const CRenderSizes& sizes);
@@ -245,6 +247,8 @@ private:
     void DrawColliderOverlay(const CDrawList& draws);
     void CreateTargets();
     void ReleaseTargets();
+    bool TargetsMade() const;
+    void DrawIntoCorner(const CRenderSizes& sizes);
     void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();
     void CreatePipeline(Pipeline pipeline);
@@ -255,6 +259,7 @@ private:
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
+    void ShadowPassArea(std::uint32_t* width, std::uint32_t* height) const;
     bool DrawObjects(const CDrawList& draws, bool characters, bool silhouettes = false, const CPixelRect* within = nullptr,
                      const CMatrix* toClip = nullptr);
     bool DrawObject(const CDrawList& draws, const CDrawObject& object);
@@ -395,4 +400,8 @@ private:
     // drawn into since): clearing them again would change nothing, so their
     // passes load them instead. The content is the same as after a clear.
     bool m_shadowClean = false, m_colorClean = false, m_charactersClean = false, m_overlayClean = false;
+    // The shadow target outside the corner the pass draws into may hold
+    // depths of another size (or nothing defined, when new): the next shadow
+    // pass clears all of it, since the lookups' filter can reach past the corner.
+    bool m_shadowOutsideStale = true;
 };

@@ -52,9 +52,16 @@ void CRenderer::WriteFrameBlock(FrameBlock block, const CFrameConstants& constan
     m_commandList->SetUniform(static_cast<int>(ConstantRegister::Frame), *m_frameConstantBuffer, offset, sizeof constants);
 }
 
+// The window, then the share of the shadow target's width and height that
+// the shadow pass draws (less than all of it below the scale of 100 %).
 void CRenderer::BindShadowWindow(const float window[4]) {
-    if (std::uint8_t* block = BindConstants(ConstantRegister::ShadowWindow, 4 * sizeof(float)))
+    const float drawn[4] = {
+        static_cast<float>(m_sizes.m_shadowWidth) / static_cast<float>(m_sizes.ShadowTargetWidth()),
+        static_cast<float>(m_sizes.m_shadowHeight) / static_cast<float>(m_sizes.ShadowTargetHeight()), 0.0f, 0.0f};
+    if (std::uint8_t* block = BindConstants(ConstantRegister::ShadowWindow, 8 * sizeof(float))) {
         std::memcpy(block, window, 4 * sizeof(float));
+        std::memcpy(block + 4 * sizeof(float), drawn, sizeof drawn);
+    }
 }
 
 // The layer's objects: per mesh its object block (the object's head with
@@ -66,8 +73,7 @@ bool CRenderer::DrawObjects(const CDrawList& draws, bool characters, bool silhou
                             const CMatrix* toClip) {
     m_drawSilhouette = silhouettes;
     if (!CanDraw()) return true;
-    const auto width = static_cast<std::int32_t>(within ? m_shadowTarget->Width() : 0);
-    const auto height = static_cast<std::int32_t>(within ? m_shadowTarget->Height() : 0);
+    const std::int32_t width = within ? m_sizes.m_shadowWidth : 0, height = within ? m_sizes.m_shadowHeight : 0;
     for (const CDrawObject& object : draws.Objects(characters ? CDrawList::Layer::Characters : CDrawList::Layer::Scenery)) {
         if (silhouettes && !object.m_silhouette) continue;
         if (within && toClip) {
@@ -172,29 +178,43 @@ void CRenderer::BeginFrame() {
 void CRenderer::BeginShadowPass(bool keep) {
     if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
+    const bool clean = m_shadowClean && !m_shadowOutsideStale;
     // Cleared by the pass (unless still clean or kept), so the old content goes.
-    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || m_shadowClean);
+    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || clean);
     commands.Transition(*m_shadowDepth, gpu::ImageUse::Target, keep);
     gpu::CPassDesc pass;
     // The depth is cleared by this pass too, so texels no draw reaches can be
     // given the clear colour at the end instead of first.
-    pass.m_colors[0] = {m_shadowTarget.get(), keep || m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
+    pass.m_colors[0] = {m_shadowTarget.get(), keep || clean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
                         m_floatClear, true};
     pass.m_depth = m_shadowDepth.get();
     pass.m_depthLoad = keep ? gpu::LoadOp::Load : gpu::LoadOp::Clear;
     pass.m_depthClear = m_depthClear;
     pass.m_depthStore = true;  // the next frame's pass goes on from it
-    pass.m_width = m_shadowTarget->Width();
-    pass.m_height = m_shadowTarget->Height();
+    ShadowPassArea(&pass.m_width, &pass.m_height);
     commands.BeginPass(pass);
+    // Below the scale of 100 % the pass draws into the target's top-left corner.
+    commands.SetViewport(static_cast<std::uint32_t>(m_sizes.m_shadowWidth), static_cast<std::uint32_t>(m_sizes.m_shadowHeight));
     m_passOpen = true;
     m_pass = Pass::Shadow;
     BindPipeline(Pipeline::Shadow);
 }
 
+// The corner that is drawn, or the whole target when what lies outside the
+// corner is stale (cleared then, with the pass's clear value: no caster).
+void CRenderer::ShadowPassArea(std::uint32_t* width, std::uint32_t* height) const {
+    *width = m_shadowOutsideStale ? m_shadowTarget->Width() : static_cast<std::uint32_t>(m_sizes.m_shadowWidth);
+    *height = m_shadowOutsideStale ? m_shadowTarget->Height() : static_cast<std::uint32_t>(m_sizes.m_shadowHeight);
+}
+
 void CRenderer::EndShadowPass() {
     if (!m_passOpen) return;
+    // The fill of undrawn texels reaches the whole area.
+    std::uint32_t width = 0, height = 0;
+    ShadowPassArea(&width, &height);
+    m_commandList->SetViewport(width, height);
     m_commandList->EndPass();
+    m_shadowOutsideStale = false;
     m_passOpen = m_pipelineBound = false;
     m_pass = Pass::None;
     m_shadowClean = !m_shadowDrawn;
@@ -282,7 +302,9 @@ void CRenderer::CompositeAndPresent() {
         if (back) {
             commands.Timestamp(3);
             commands.Transition(*back, gpu::ImageUse::CopySource);
-            if (readback) commands.CopyToBuffer(*back, *readback);
+            if (readback)
+                commands.CopyRectToBuffer(*back, *readback, 0, 0, static_cast<std::uint32_t>(m_renderWidth),
+                                          static_cast<std::uint32_t>(m_renderHeight));
             commands.Timestamp(4);
         }
     }
@@ -321,8 +343,8 @@ void CRenderer::PresentSceneryAndCharacters(bool characters, gpu::CImage& back, 
         commands.Transition(back, gpu::ImageUse::Target, false);
         gpu::CPassDesc pass;
         pass.m_colors[0] = {&back, gpu::LoadOp::DontCare, m_backBufferClear, true};
-        pass.m_width = back.Width();
-        pass.m_height = back.Height();
+        pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
+        pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
         commands.BeginPass(pass);
         commands.SetScissor(x, y, w, h);
         commands.BindPipeline(*CompositePipeline(true));
@@ -332,7 +354,8 @@ void CRenderer::PresentSceneryAndCharacters(bool characters, gpu::CImage& back, 
     }
     commands.Timestamp(3);
     commands.Transition(*m_colorTarget, gpu::ImageUse::CopySource);
-    commands.CopyToBuffer(*m_colorTarget, readback);
+    commands.CopyRectToBuffer(*m_colorTarget, readback, 0, 0, static_cast<std::uint32_t>(m_renderWidth),
+                              static_cast<std::uint32_t>(m_renderHeight));
     if (characters) {
         commands.Transition(back, gpu::ImageUse::CopySource);
         commands.CopyRectToBuffer(back, readback, x, y, w, h);
@@ -360,8 +383,8 @@ void CRenderer::Composite(const gpu::CPipeline* composite, const gpu::CPipeline*
     // The composite writes every pixel; without it the clear colour shows.
     gpu::LoadOp load = composite && m_quadBuffer ? gpu::LoadOp::DontCare : gpu::LoadOp::Clear;
     pass.m_colors[0] = {back, load, m_backBufferClear, true};
-    pass.m_width = back->Width();
-    pass.m_height = back->Height();
+    pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
+    pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
     commands.BeginPass(pass);
     if (composite && m_quadBuffer) {
         commands.BindPipeline(*composite);
@@ -473,9 +496,17 @@ void CRenderer::CopyPicture(platform::gdi::CBitmap& image) {
         image = platform::gdi::CBitmap(width, height);
     const std::uint8_t* source = m_readbacks[m_pictureIndex]->Mapped();
     std::uint32_t* target = image.Bits();
-    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // The back buffers are BGRA8: B, G, R, A bytes are the window's 0xAARRGGBB words already.
-    std::memcpy(target, source, count * 4);
+    // The host copy's rows are the targets' width; the picture fills their
+    // left part. The back buffers are BGRA8: B, G, R, A bytes are the
+    // window's 0xAARRGGBB words already.
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    const std::size_t stride = static_cast<std::size_t>(m_sizes.TargetWidth()) * 4;
+    if (stride == rowBytes) {
+        std::memcpy(target, source, rowBytes * static_cast<std::size_t>(height));
+        return;
+    }
+    for (std::int32_t y = 0; y < height; ++y)
+        std::memcpy(target + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), source + static_cast<std::size_t>(y) * stride, rowBytes);
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {

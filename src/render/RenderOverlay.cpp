@@ -19,8 +19,8 @@ void CRenderer::PrepareOverlay() {
 }
 
 void CRenderer::CreateOverlayTarget() {
-    m_overlayTarget = m_device->CreateTarget(static_cast<std::uint32_t>(m_renderWidth),
-                                             static_cast<std::uint32_t>(m_renderHeight), gpu::Format::RGBA8);
+    m_overlayTarget = m_device->CreateTarget(static_cast<std::uint32_t>(m_sizes.TargetWidth()),
+                                             static_cast<std::uint32_t>(m_sizes.TargetHeight()), gpu::Format::RGBA8);
     if (m_overlayTarget) m_descriptors->SetImage(m_overlaySrvSlot, *m_overlayTarget);
 }
 

@@ -29,6 +29,11 @@ CRenderSizes ChooseRenderSizes(std::int32_t viewWidth, std::int32_t viewHeight, 
     sizes.m_width = std::min(MAX_WIDTH, ScaleSide(viewWidth, factor));
     sizes.m_height = std::min(MAX_HEIGHT, ScaleSide(viewHeight, factor));
     sizes.m_shadowWidth = sizes.m_shadowHeight = CpuShadowSide(sizes.m_width, sizes.m_height);
+    // The same sums at the full scale, so that 100 % fills the room exactly.
+    double fullFactor = fit * MAX_SCALE / 100.0;
+    sizes.m_roomWidth = std::min(MAX_WIDTH, ScaleSide(viewWidth, fullFactor));
+    sizes.m_roomHeight = std::min(MAX_HEIGHT, ScaleSide(viewHeight, fullFactor));
+    sizes.m_shadowRoomWidth = sizes.m_shadowRoomHeight = CpuShadowSide(sizes.m_roomWidth, sizes.m_roomHeight);
     sizes.m_compactFormats = true;
     sizes.m_outlineWeight = std::clamp(static_cast<float>(sizes.m_width) / static_cast<float>(viewWidth), 0.5f, 1.0f);
     return sizes;

@@ -14,7 +14,9 @@
 //   of the longer side, grown by the shadow window's margin (below) and
 //   rounded up to a multiple of 64, between 512 and 2560:
 //   the light's view is fitted to what the camera sees (CCamera), so that
-//   density keeps the shadows' edges about a pixel soft.
+//   density keeps the shadows' edges about a pixel soft. The targets
+//   themselves are made for the scale of 100 % (m_roomWidth ...), and a
+//   lower scale draws into a corner of them.
 // - A view with no pixels (minimised, not yet laid out) gives no size: the
 //   caller keeps the targets it has.
 //
@@ -43,7 +45,23 @@ struct CRenderSizes {
     // size is scaled up, which widens the one-pixel outline to 1 / scale view
     // pixels; drawn that much lighter it keeps the weight of one view pixel.
     float m_outlineWeight = 1.0f;
+    // The targets' own sizes where they are larger than what is drawn (0: the
+    // same). A CPU device makes them once for the view at full scale, and a
+    // lower scale draws into their top-left corner: a change of scale then
+    // makes nothing anew, and the memory the game holds stays the same.
+    std::int32_t m_roomWidth = 0, m_roomHeight = 0;
+    std::int32_t m_shadowRoomWidth = 0, m_shadowRoomHeight = 0;
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
+    std::int32_t TargetWidth() const { return m_roomWidth > 0 ? m_roomWidth : m_width; }
+    std::int32_t TargetHeight() const { return m_roomHeight > 0 ? m_roomHeight : m_height; }
+    std::int32_t ShadowTargetWidth() const { return m_shadowRoomWidth > 0 ? m_shadowRoomWidth : m_shadowWidth; }
+    std::int32_t ShadowTargetHeight() const { return m_shadowRoomHeight > 0 ? m_shadowRoomHeight : m_shadowHeight; }
+    // Whether both need the same targets (sizes and formats).
+    bool SameTargets(const CRenderSizes& other) const {
+        return TargetWidth() == other.TargetWidth() && TargetHeight() == other.TargetHeight() &&
+               ShadowTargetWidth() == other.ShadowTargetWidth() && ShadowTargetHeight() == other.ShadowTargetHeight() &&
+               m_compactFormats == other.m_compactFormats;
+    }
     bool operator==(const CRenderSizes&) const = default;
 };
 

@@ -16,18 +16,20 @@ void CRenderer::HoldRenderScale(int percent) {
 
 int CRenderer::CurrentScale() const { return m_heldScale != 0 ? m_heldScale : m_resolution.Scale(); }
 
-// Between frames: new targets when the view or the scale asks for another
-// size. A view with no pixels (minimised) keeps the targets it has.
+// Between frames: another drawn size when the view or the scale asks for it;
+// new targets only when the view's size changed. A view with no pixels
+// (minimised) keeps the targets it has.
 void CRenderer::FollowView() {
     if (!m_followView || !HasDevice() || m_inFrame) return;
     const int scale = CurrentScale();
     CRenderSizes sizes = ChooseRenderSizes(m_viewWidth, m_viewHeight, Kind(), scale);
     if (sizes.IsEmpty()) return;
-    if (sizes.m_width == m_renderWidth && sizes.m_height == m_renderHeight && sizes.m_shadowWidth == m_sizes.m_shadowWidth) {
+    sizes.m_compactFormats = m_sizes.m_compactFormats;
+    if (sizes == m_sizes) {
         m_targetScale = scale;
         return;
     }
-    HoldFinishedPicture();  // before the new targets replace it
+    if (!sizes.SameTargets(m_sizes)) HoldFinishedPicture();  // before the new targets replace it
     if (SetRenderSizes(sizes)) m_targetScale = scale;
 }
 

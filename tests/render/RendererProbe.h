@@ -42,6 +42,8 @@ struct CRendererProbe {
     // The shadow cache: how often the scenery was drawn in full, and a way to
     // make the next frame draw it so, through the window it keeps.
     std::uint64_t ShadowRedraws() const { return m_r.m_shadowCache.m_redraws; }
+    // The sizes then change only through SetRenderSizes, not with the view.
+    void StopFollowingView() { m_r.m_followView = false; }
     void ForgetShadowScenery() { m_r.m_shadowCache.m_sceneryKey ^= 1; }
 
 private:

@@ -5,6 +5,7 @@
 // target fitted to what the camera sees).
 #include "GpuTestFixture.h"
 #include "RenderTestScenes.h"
+#include "RendererProbe.h"
 
 #include <cmath>
 #include <cstring>
@@ -193,3 +194,81 @@ TEST_F(CGpuTest, CutOutTexelsLeaveNeitherTheObjectNorItsShadow) {
     std::filesystem::remove(texture);
 }
 
+
+// How many pixels of two pictures of one size differ by more than a level in
+// any channel.
+int DifferingPixels(const platform::gdi::CBitmap& a, const platform::gdi::CBitmap& b) {
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            std::uint32_t p = a.Pixel(x, y), q = b.Pixel(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((p >> shift) & 0xFFu) - static_cast<int>((q >> shift) & 0xFFu)) > 1) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
+}
+
+// On the CPU device the targets are made for the view at full scale, and a
+// lower scale draws into their top-left corner. Going down and back up makes
+// nothing anew, and each picture is the one that targets of exactly its size
+// give: nothing of a larger, earlier frame shows, neither in the shadow
+// target's texels just past the corner (a block that shaded the whole
+// window, and ground that reaches past the window's edge), nor in targets
+// kept as clean, nor in the host copy's rows.
+TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
+    const std::int32_t viewWidth = 640, viewHeight = 360;
+    CRenderer& r = StartRendererForView(viewWidth, viewHeight);
+    ASSERT_TRUE(r.HasDevice());
+    if (r.Kind() != DeviceKind::Cpu) GTEST_SKIP() << "a hardware GPU keeps the largest layout";
+    CRendererProbe probe(r);
+    probe.StopFollowingView();
+    auto ground = MakeGround(80.0f, {0.6f, 0.6f, 0.6f});
+    auto box = MakeBox("BOX", 0.5f, 0.5f, 0.5f, {0.9f, 0.2f, 0.2f});
+    auto hero = MakeBox("HERO", 0.3f, 0.3f, 0.6f, {0.2f, 0.3f, 0.95f}, "", true);
+    auto block = MakeBox("BLOCK", 80.0f, 80.0f, 5.0f, {0.5f, 0.5f, 0.5f});
+    auto groundModel = Place(r, *ground, 0, 0), boxModel = Place(r, *box, 0, 0), heroModel = Place(r, *hero, 0.5f, -2.5f);
+    auto blockModel = Place(r, *block, 0, 0);
+    // Low over the ground, looking far along it.
+    const float eye[3] = {-5.0f, -4.0f, 2.5f}, target[3] = {10.0f, 8.0f, 0.0f};
+    CCamera cam = MakeViewCamera(eye, target);
+    cam.m_aspect = static_cast<float>(viewWidth) / static_cast<float>(viewHeight);
+    enum class What { Nothing, Scene, Block };
+    auto draw = [&](const CRenderSizes& sizes, What what, platform::gdi::CBitmap& picture) {
+        EXPECT_TRUE(r.SetRenderSizes(sizes));
+        if (what == What::Scene) RenderFrame(r, cam, {groundModel.get(), boxModel.get()}, {heroModel.get()});
+        else if (what == What::Block) RenderFrame(r, cam, {blockModel.get()}, {});
+        else RenderFrame(r, cam, {}, {});
+        EXPECT_TRUE(r.ReadPresented(picture));
+    };
+    const CRenderSizes full = ChooseRenderSizes(viewWidth, viewHeight, DeviceKind::Cpu, 100);
+    const CRenderSizes half = ChooseRenderSizes(viewWidth, viewHeight, DeviceKind::Cpu, 50);
+    const platform::gpu::CImage* colorTarget = probe.ColorTarget();
+    const platform::gpu::CImage* shadowTarget = probe.ShadowTarget();
+    platform::gdi::CBitmap empty, fullPicture, halfPicture, fullAgain, emptyAgain, scratch;
+    draw(full, What::Nothing, empty);
+    draw(full, What::Scene, fullPicture);
+    draw(full, What::Block, scratch);
+    draw(half, What::Scene, halfPicture);
+    draw(full, What::Scene, fullAgain);
+    draw(half, What::Nothing, scratch);  // clears the corner alone, and draws nothing
+    draw(full, What::Nothing, emptyAgain);
+    EXPECT_EQ(probe.ColorTarget(), colorTarget);
+    EXPECT_EQ(probe.ShadowTarget(), shadowTarget);
+    EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(viewWidth));
+    ASSERT_EQ(halfPicture.Width(), viewWidth / 2);
+    ASSERT_EQ(fullAgain.Width(), viewWidth);
+    EXPECT_EQ(DifferingPixels(fullPicture, fullAgain), 0);
+    EXPECT_EQ(DifferingPixels(empty, emptyAgain), 0);
+
+    // The same half-scale frame, after a full one, into targets of exactly its size.
+    CRenderSizes exact = half;
+    exact.m_roomWidth = exact.m_roomHeight = exact.m_shadowRoomWidth = exact.m_shadowRoomHeight = 0;
+    platform::gdi::CBitmap halfExact;
+    draw(exact, What::Scene, halfExact);
+    EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(viewWidth / 2));
+    ASSERT_EQ(halfExact.Width(), halfPicture.Width());
+    EXPECT_EQ(DifferingPixels(halfPicture, halfExact), 0);
+}

@@ -51,6 +51,12 @@ TEST(RenderSizePolicy, TargetsForViewAndDevice) {
         EXPECT_EQ(got.IsEmpty(), c.m_expected.m_width == 0);
         // Compact formats exactly where the CPU device draws something.
         EXPECT_EQ(got.m_compactFormats, c.m_kind == DeviceKind::Cpu && c.m_expected.m_width > 0);
+        // Every scale of a view draws into the same targets: the full scale's.
+        CRenderSizes atFull = ChooseRenderSizes(c.m_viewWidth, c.m_viewHeight, c.m_kind, 100);
+        EXPECT_TRUE(got.SameTargets(atFull));
+        EXPECT_EQ(got.TargetWidth(), atFull.m_width);
+        EXPECT_EQ(got.TargetHeight(), atFull.m_height);
+        EXPECT_EQ(got.ShadowTargetWidth(), atFull.m_shadowWidth);
     }
 }
 
