@@ -72,13 +72,12 @@ struct CPipelineRow {
 // The formats a pipeline draws into: the row's (the colour target, like the
 // back buffers, in the window's own pixel order, BGRA8, so that its pixels
 // go to the window as they are), the composite's back buffers, and with compact
-// formats the smaller ones of the shadow pass (R32F) and the character pass
-// (RGBA8 colour, RGBA16F normal and depth).
+// formats the smaller ones of the character pass (RGBA8 colour, RGBA16F
+// normal and depth); the compact shadow pass writes depth alone.
 std::array<gpu::Format, gpu::MAX_COLOR_TARGETS> TargetFormats(CRenderer::Pipeline pipeline, const CPipelineRow& row,
                                                               bool compact) {
     using Pipeline = CRenderer::Pipeline;
     if (pipeline == Pipeline::Composite) return {gpu::Format::BGRA8, gpu::Format::BGRA8};
-    if (compact && pipeline == Pipeline::Shadow) return {gpu::Format::R32F, gpu::Format::R32F};
     if (compact && pipeline == Pipeline::Characters) return {gpu::Format::RGBA8, gpu::Format::RGBA16F};
     return {row.m_format, row.m_format};
 }
@@ -226,8 +225,10 @@ void CRenderer::CreateTargets() {
     m_character1Target = m_device->CreateTarget(w, h, compact ? gpu::Format::RGBA16F : gpu::Format::RGBA32F);
     if (m_character0Target) CreateTargetView(*m_character0Target, &m_character0SrvSlot);
     if (m_character1Target) CreateTargetView(*m_character1Target, &m_character1SrvSlot);
-    m_shadowTarget = m_device->CreateTarget(shadowWidth, shadowHeight, compact ? gpu::Format::R32F : gpu::Format::RGBA32F);
-    if (m_shadowTarget) CreateTargetView(*m_shadowTarget, &m_shadowSrvSlot);
+    // With compact formats the lookups read the shadow pass's depth itself;
+    // otherwise its colour target, which holds the same depths.
+    if (!compact) m_shadowTarget = m_device->CreateTarget(shadowWidth, shadowHeight, gpu::Format::RGBA32F);
+    if (const gpu::CImage* shadowMap = ShadowMap()) CreateTargetView(*shadowMap, &m_shadowSrvSlot);
     m_targetSlotsMade = true;
 }
 
@@ -285,7 +286,7 @@ void CRenderer::DrawIntoCorner(const CRenderSizes& sizes) {
 }
 
 bool CRenderer::TargetsMade() const {
-    return m_colorTarget && m_shadowTarget && m_character0Target && m_character1Target &&
+    return m_colorTarget && (m_shadowTarget || m_sizes.m_compactFormats) && m_character0Target && m_character1Target &&
            (m_overlayTarget || !m_overlayPipelinesMade) && m_depthBuffer && m_shadowDepth && m_backBuffers[0] &&
            m_backBuffers[1] && m_readbacks[0] && m_readbacks[1];
 }
@@ -314,7 +315,7 @@ void CRenderer::CreatePipeline(Pipeline pipeline) {
     desc.m_fragmentCode = m_pixelShaders[k];
     DescribeVertices(row.m_vertices, desc);
     desc.m_topology = row.m_topology;
-    desc.m_colorCount = row.m_targets;
+    desc.m_colorCount = m_sizes.m_compactFormats && pipeline == Pipeline::Shadow ? 0 : row.m_targets;
     desc.m_colorFormats = TargetFormats(pipeline, row, m_sizes.m_compactFormats);
     desc.m_hasDepth = row.m_hasDepth;
     desc.m_depthTest = row.m_hasDepth;

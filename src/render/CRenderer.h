@@ -248,6 +248,9 @@ private:
     void CreateTargets();
     void ReleaseTargets();
     bool TargetsMade() const;
+    // What the lookups sample: the shadow pass's colour target, or its depth
+    // buffer where it has none (compact formats).
+    platform::gpu::CImage* ShadowMap() const { return m_shadowTarget ? m_shadowTarget.get() : m_shadowDepth.get(); }
     void DrawIntoCorner(const CRenderSizes& sizes);
     void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();

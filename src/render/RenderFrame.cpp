@@ -174,19 +174,25 @@ void CRenderer::BeginFrame() {
 }
 
 // keep: the target and its depth go on from last frame's (the cache);
-// otherwise both start cleared.
+// otherwise both start cleared. Without a colour target (compact formats)
+// the depth alone is the shadow map: cleared to 1, the far plane, where
+// nothing casts.
 void CRenderer::BeginShadowPass(bool keep) {
-    if (!m_inFrame || m_passOpen || !m_shadowTarget || !m_shadowDepth) return;
+    if (!m_inFrame || m_passOpen || !ShadowMap() || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
     const bool clean = m_shadowClean && !m_shadowOutsideStale;
-    // Cleared by the pass (unless still clean or kept), so the old content goes.
-    commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || clean);
-    commands.Transition(*m_shadowDepth, gpu::ImageUse::Target, keep);
     gpu::CPassDesc pass;
-    // The depth is cleared by this pass too, so texels no draw reaches can be
-    // given the clear colour at the end instead of first.
-    pass.m_colors[0] = {m_shadowTarget.get(), keep || clean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
-                        m_floatClear, true};
+    pass.m_colorCount = 0;
+    if (m_shadowTarget) {
+        // Cleared by the pass (unless still clean or kept), so the old content goes.
+        commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || clean);
+        // The depth is cleared by this pass too, so texels no draw reaches can be
+        // given the clear colour at the end instead of first.
+        pass.m_colors[0] = {m_shadowTarget.get(), keep || clean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
+                            m_floatClear, true};
+        pass.m_colorCount = 1;
+    }
+    commands.Transition(*m_shadowDepth, gpu::ImageUse::Target, keep);
     pass.m_depth = m_shadowDepth.get();
     pass.m_depthLoad = keep ? gpu::LoadOp::Load : gpu::LoadOp::Clear;
     pass.m_depthClear = m_depthClear;
@@ -203,8 +209,8 @@ void CRenderer::BeginShadowPass(bool keep) {
 // The corner that is drawn, or the whole target when what lies outside the
 // corner is stale (cleared then, with the pass's clear value: no caster).
 void CRenderer::ShadowPassArea(std::uint32_t* width, std::uint32_t* height) const {
-    *width = m_shadowOutsideStale ? m_shadowTarget->Width() : static_cast<std::uint32_t>(m_sizes.m_shadowWidth);
-    *height = m_shadowOutsideStale ? m_shadowTarget->Height() : static_cast<std::uint32_t>(m_sizes.m_shadowHeight);
+    *width = m_shadowOutsideStale ? m_shadowDepth->Width() : static_cast<std::uint32_t>(m_sizes.m_shadowWidth);
+    *height = m_shadowOutsideStale ? m_shadowDepth->Height() : static_cast<std::uint32_t>(m_sizes.m_shadowHeight);
 }
 
 void CRenderer::EndShadowPass() {
@@ -218,7 +224,7 @@ void CRenderer::EndShadowPass() {
     m_passOpen = m_pipelineBound = false;
     m_pass = Pass::None;
     m_shadowClean = !m_shadowDrawn;
-    m_commandList->Transition(*m_shadowTarget, gpu::ImageUse::Sampled);
+    m_commandList->Transition(*ShadowMap(), gpu::ImageUse::Sampled);
     BindSlotTexture(TextureRegister::Shadow, m_shadowSrvSlot);
     m_commandList->Timestamp(1);
 }

@@ -23,7 +23,8 @@ struct CRendererProbe {
     const platform::gpu::CImage* OverlayTarget() const { return m_r.m_overlayTarget.get(); }
     const platform::gpu::CImage* Character0Target() const { return m_r.m_character0Target.get(); }
     const platform::gpu::CImage* Character1Target() const { return m_r.m_character1Target.get(); }
-    const platform::gpu::CImage* ShadowTarget() const { return m_r.m_shadowTarget.get(); }
+    // What the shadow lookups sample (the shadow pass's depth with compact formats).
+    const platform::gpu::CImage* ShadowTarget() const { return m_r.ShadowMap(); }
     const platform::gpu::CImage* DepthBuffer() const { return m_r.m_depthBuffer.get(); }
     const platform::gpu::CImage* ShadowDepth() const { return m_r.m_shadowDepth.get(); }
     const platform::gpu::CBuffer* FrameConstantBuffer() const { return m_r.m_frameConstantBuffer.get(); }

@@ -46,6 +46,7 @@ CDeviceState::~CDeviceState() {
         if (m_pipelineLayout) vkDestroyPipelineLayout(m_device, m_pipelineLayout, nullptr);
         if (m_setLayout) vkDestroyDescriptorSetLayout(m_device, m_setLayout, nullptr);
         if (m_sampler) vkDestroySampler(m_device, m_sampler, nullptr);
+        if (m_unfilteredSampler) vkDestroySampler(m_device, m_unfilteredSampler, nullptr);
         vkDestroyDevice(m_device, nullptr);
     }
     if (m_messenger) {
@@ -250,8 +251,9 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     return true;
 }
 
-// The one sampler (linear, wrapping) and
-// the layout every pipeline shares: b0..b4 at bindings 0..4, t0..t5 at 5..10.
+// The samplers (linear, wrapping; UNFILTERED_REGISTER's the same without
+// filtering) and the layout every pipeline shares: b0..b4 at bindings 0..4,
+// t0..t5 at 5..10.
 bool CreateBindingLayout(CDeviceState& state) {
     VkSamplerCreateInfo sampler{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
     sampler.magFilter = sampler.minFilter = VK_FILTER_LINEAR;
@@ -264,6 +266,9 @@ bool CreateBindingLayout(CDeviceState& state) {
     sampler.maxLod = VK_LOD_CLAMP_NONE;
     sampler.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     if (vkCreateSampler(state.m_device, &sampler, nullptr, &state.m_sampler) != VK_SUCCESS) return false;
+    sampler.magFilter = sampler.minFilter = VK_FILTER_NEAREST;
+    sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    if (vkCreateSampler(state.m_device, &sampler, nullptr, &state.m_unfilteredSampler) != VK_SUCCESS) return false;
 
     VkDescriptorSetLayoutBinding bindings[UNIFORM_REGISTERS + TEXTURE_REGISTERS]{};
     for (std::uint32_t i = 0; i < UNIFORM_REGISTERS + TEXTURE_REGISTERS; ++i) {
@@ -274,7 +279,8 @@ bool CreateBindingLayout(CDeviceState& state) {
             bindings[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         } else {
             bindings[i].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-            bindings[i].pImmutableSamplers = &state.m_sampler;
+            bool unfiltered = i == UNIFORM_REGISTERS + UNFILTERED_REGISTER;
+            bindings[i].pImmutableSamplers = unfiltered ? &state.m_unfilteredSampler : &state.m_sampler;
         }
     }
     VkDescriptorSetLayoutCreateInfo set{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};

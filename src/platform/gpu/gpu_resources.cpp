@@ -240,7 +240,8 @@ std::unique_ptr<CImage> CDevice::CreateTarget(std::uint32_t width, std::uint32_t
     info.mipLevels = info.arrayLayers = 1;
     info.samples = VK_SAMPLE_COUNT_1_BIT;
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = IsDepth(format) ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+    // A depth target may be sampled too (the shadow pass's, on a CPU device).
+    info.usage = IsDepth(format) ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT
                                  : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                                        VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -259,7 +260,9 @@ std::unique_ptr<CImage> CDevice::CreateTarget(std::uint32_t width, std::uint32_t
 
 std::unique_ptr<CPipeline> CDevice::CreatePipeline(const CPipelineDesc& desc) {
     CDeviceState& device = *m_state;
-    if (desc.m_colorCount == 0 || desc.m_colorCount > MAX_COLOR_TARGETS || desc.m_attributeCount > MAX_VERTEX_ATTRIBUTES)
+    // A pipeline draws into colour targets, or into depth alone.
+    if ((desc.m_colorCount == 0 && !desc.m_hasDepth) || desc.m_colorCount > MAX_COLOR_TARGETS ||
+        desc.m_attributeCount > MAX_VERTEX_ATTRIBUTES)
         return nullptr;
     CGraphicsPipelineDesc pipeline;
     pipeline.m_vertexCode = desc.m_vertexCode;

@@ -34,7 +34,7 @@ struct CDeviceState {
     VkQueue m_queue = VK_NULL_HANDLE;
     std::uint32_t m_queueFamily = 0;
     VkPhysicalDeviceMemoryProperties m_memory{};
-    VkSampler m_sampler = VK_NULL_HANDLE;
+    VkSampler m_sampler = VK_NULL_HANDLE, m_unfilteredSampler = VK_NULL_HANDLE;
     VkDescriptorSetLayout m_setLayout = VK_NULL_HANDLE;
     VkPipelineLayout m_pipelineLayout = VK_NULL_HANDLE;
     PFN_vkCmdPushDescriptorSetKHR m_pushDescriptorSet = nullptr;
