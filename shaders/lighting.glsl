@@ -18,8 +18,13 @@ float ShadowFactor(vec4 lightClip, float lightDepth) {
     float depth = (lightDepth * g_lightProj[2][2] + g_lightProj[2][3]) / (lightDepth * g_lightProj[3][2] + g_lightProj[3][3]);
     if (depth >= 1.0) return 1.0;
     vec2 uv = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
-    if (g_shadowDrawn.x > 0.0) uv *= g_shadowDrawn.xy;
-    vec2 f = fract(uv * vec2(textureSize(t2, 0)) - 0.5);
+    vec2 size = vec2(textureSize(t2, 0));
+    // Below the scale of 100 % the shadow pass drew into the target's top-left
+    // corner. The last half texel of it is held at its last texel's centre,
+    // where the filter gives the texels past the corner no weight: they hold
+    // whatever an earlier, larger corner left.
+    if (g_shadowDrawn.x > 0.0 && g_shadowDrawn.x < 1.0) uv = min(uv * g_shadowDrawn.xy, g_shadowDrawn.xy - 0.5 / size);
+    vec2 f = fract(uv * size - 0.5);
     // Percentage-closer filtering over the four nearest texels (one gather
     // of their depths), weighted bilinearly: edges come out smooth at about
     // one screen pixel, since the shadow window gives a texel about that much

@@ -213,7 +213,6 @@ void CRenderer::CreateTargets() {
     m_depthBuffer = m_device->CreateTarget(w, h, gpu::Format::D32);
     m_shadowDepth = m_device->CreateTarget(shadowWidth, shadowHeight, gpu::Format::D32);
     m_shadowCache.m_valid = false;
-    m_shadowOutsideStale = true;
     for (auto& readback : m_readbacks)
         readback = m_device->CreateBuffer(static_cast<std::size_t>(w) * h * 4, gpu::BufferUse::Readback);
     m_colorTarget = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
@@ -278,7 +277,7 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
 // and the shadow cache's texels no longer match the new grid.
 void CRenderer::DrawIntoCorner(const CRenderSizes& sizes) {
     if (sizes.m_shadowWidth != m_sizes.m_shadowWidth || sizes.m_shadowHeight != m_sizes.m_shadowHeight)
-        m_shadowCache.m_valid = false, m_shadowOutsideStale = true;
+        m_shadowCache.m_valid = false;
     m_sizes = sizes;
     m_renderWidth = sizes.m_width;
     m_renderHeight = sizes.m_height;

@@ -262,7 +262,6 @@ private:
     void BindSlotTexture(TextureRegister reg, std::uint64_t slot);
     void WriteFrameBlock(FrameBlock block, const CFrameConstants& constants);
     void BindShadowWindow(const float window[4]);
-    void ShadowPassArea(std::uint32_t* width, std::uint32_t* height) const;
     bool DrawObjects(const CDrawList& draws, bool characters, bool silhouettes = false, const CPixelRect* within = nullptr,
                      const CMatrix* toClip = nullptr);
     bool DrawObject(const CDrawList& draws, const CDrawObject& object);
@@ -403,8 +402,4 @@ private:
     // drawn into since): clearing them again would change nothing, so their
     // passes load them instead. The content is the same as after a clear.
     bool m_shadowClean = false, m_colorClean = false, m_charactersClean = false, m_overlayClean = false;
-    // The shadow target outside the corner the pass draws into may hold
-    // depths of another size (or nothing defined, when new): the next shadow
-    // pass clears all of it, since the lookups' filter can reach past the corner.
-    bool m_shadowOutsideStale = true;
 };

@@ -180,7 +180,7 @@ void CRenderer::BeginFrame() {
 void CRenderer::BeginShadowPass(bool keep) {
     if (!m_inFrame || m_passOpen || !ShadowMap() || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
-    const bool clean = m_shadowClean && !m_shadowOutsideStale;
+    const bool clean = m_shadowClean;
     gpu::CPassDesc pass;
     pass.m_colorCount = 0;
     if (m_shadowTarget) {
@@ -197,30 +197,18 @@ void CRenderer::BeginShadowPass(bool keep) {
     pass.m_depthLoad = keep ? gpu::LoadOp::Load : gpu::LoadOp::Clear;
     pass.m_depthClear = m_depthClear;
     pass.m_depthStore = true;  // the next frame's pass goes on from it
-    ShadowPassArea(&pass.m_width, &pass.m_height);
-    commands.BeginPass(pass);
     // Below the scale of 100 % the pass draws into the target's top-left corner.
-    commands.SetViewport(static_cast<std::uint32_t>(m_sizes.m_shadowWidth), static_cast<std::uint32_t>(m_sizes.m_shadowHeight));
+    pass.m_width = static_cast<std::uint32_t>(m_sizes.m_shadowWidth);
+    pass.m_height = static_cast<std::uint32_t>(m_sizes.m_shadowHeight);
+    commands.BeginPass(pass);
     m_passOpen = true;
     m_pass = Pass::Shadow;
     BindPipeline(Pipeline::Shadow);
 }
 
-// The corner that is drawn, or the whole target when what lies outside the
-// corner is stale (cleared then, with the pass's clear value: no caster).
-void CRenderer::ShadowPassArea(std::uint32_t* width, std::uint32_t* height) const {
-    *width = m_shadowOutsideStale ? m_shadowDepth->Width() : static_cast<std::uint32_t>(m_sizes.m_shadowWidth);
-    *height = m_shadowOutsideStale ? m_shadowDepth->Height() : static_cast<std::uint32_t>(m_sizes.m_shadowHeight);
-}
-
 void CRenderer::EndShadowPass() {
     if (!m_passOpen) return;
-    // The fill of undrawn texels reaches the whole area.
-    std::uint32_t width = 0, height = 0;
-    ShadowPassArea(&width, &height);
-    m_commandList->SetViewport(width, height);
     m_commandList->EndPass();
-    m_shadowOutsideStale = false;
     m_passOpen = m_pipelineBound = false;
     m_pass = Pass::None;
     m_shadowClean = !m_shadowDrawn;

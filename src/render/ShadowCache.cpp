@@ -106,7 +106,7 @@ void CRenderer::DrawShadowPass(const CFrameView& view, const CDrawList& draws, c
     float window[4];
     ChooseShadowWindow(view.m_shadowWindow, window);
     const std::uint64_t key = SceneryKey(draws);
-    const bool keep = m_shadowCache.m_valid && !m_shadowOutsideStale && key == m_shadowCache.m_sceneryKey &&
+    const bool keep = m_shadowCache.m_valid && key == m_shadowCache.m_sceneryKey &&
                       std::memcmp(window, m_shadowCache.m_window, sizeof window) == 0;
     m_shadowCache.m_valid = false;
     std::copy(window, window + 4, m_shadowCache.m_window);

@@ -215,8 +215,8 @@ int DifferingPixels(const platform::gdi::CBitmap& a, const platform::gdi::CBitma
 // lower scale draws into their top-left corner. Going down and back up makes
 // nothing anew, and each picture is the one that targets of exactly its size
 // give: nothing of a larger, earlier frame shows, neither in the shadow
-// target's texels just past the corner (a block that shaded the whole
-// window, and ground that reaches past the window's edge), nor in targets
+// target's texels just past the corner (a block shaded the whole window
+// before, and the ground reaches past the window's edges), nor in targets
 // kept as clean, nor in the host copy's rows.
 TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
     const std::int32_t viewWidth = 640, viewHeight = 360;
@@ -231,8 +231,9 @@ TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
     auto block = MakeBox("BLOCK", 80.0f, 80.0f, 5.0f, {0.5f, 0.5f, 0.5f});
     auto groundModel = Place(r, *ground, 0, 0), boxModel = Place(r, *box, 0, 0), heroModel = Place(r, *hero, 0.5f, -2.5f);
     auto blockModel = Place(r, *block, 0, 0);
-    // Low over the ground, looking far along it.
-    const float eye[3] = {-5.0f, -4.0f, 2.5f}, target[3] = {10.0f, 8.0f, 0.0f};
+    // Low over the ground, looking far along it, where the shadow window's
+    // far edges cross the ground in view.
+    const float eye[3] = {-5.0f, -4.0f, 2.5f}, target[3] = {-20.0f, -4.0f, 0.0f};
     CCamera cam = MakeViewCamera(eye, target);
     cam.m_aspect = static_cast<float>(viewWidth) / static_cast<float>(viewHeight);
     enum class What { Nothing, Scene, Block };

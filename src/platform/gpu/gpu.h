@@ -68,8 +68,9 @@ enum class Topology : std::uint8_t { TriangleList, TriangleStrip };
 // Register numbers of the shared binding layout.
 constexpr int UNIFORM_REGISTERS = 5;          // b0..b4
 constexpr int TEXTURE_REGISTERS = 6;          // t0..t5 (t1 is declared but never bound)
-// The register whose sampler does not filter (its shaders gather texels), so
-// that it may hold a depth target, which a CPU device cannot filter.
+// The register whose sampler neither filters (its shaders gather texels, so
+// it may hold a depth target, which a CPU device cannot filter) nor wraps
+// round at the edges (its texels end there).
 constexpr int UNFILTERED_REGISTER = 2;
 constexpr int MAX_COLOR_TARGETS = 2;
 constexpr int MAX_VERTEX_ATTRIBUTES = 12;

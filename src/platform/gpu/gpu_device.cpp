@@ -251,8 +251,8 @@ bool CreateLogicalDevice(CDeviceState& state, const CCandidate& chosen) {
     return true;
 }
 
-// The samplers (linear, wrapping; UNFILTERED_REGISTER's the same without
-// filtering) and the layout every pipeline shares: b0..b4 at bindings 0..4,
+// The samplers (linear, wrapping; UNFILTERED_REGISTER's neither filters nor
+// wraps: its texels stop at the edges) and the layout every pipeline shares: b0..b4 at bindings 0..4,
 // t0..t5 at 5..10.
 bool CreateBindingLayout(CDeviceState& state) {
     VkSamplerCreateInfo sampler{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -268,6 +268,7 @@ bool CreateBindingLayout(CDeviceState& state) {
     if (vkCreateSampler(state.m_device, &sampler, nullptr, &state.m_sampler) != VK_SUCCESS) return false;
     sampler.magFilter = sampler.minFilter = VK_FILTER_NEAREST;
     sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    sampler.addressModeU = sampler.addressModeV = sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     if (vkCreateSampler(state.m_device, &sampler, nullptr, &state.m_unfilteredSampler) != VK_SUCCESS) return false;
 
     VkDescriptorSetLayoutBinding bindings[UNIFORM_REGISTERS + TEXTURE_REGISTERS]{};
