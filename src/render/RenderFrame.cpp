@@ -298,7 +298,7 @@ void CRenderer::CompositeAndPresent() {
             commands.Transition(*back, gpu::ImageUse::CopySource);
             if (readback)
                 commands.CopyRectToBuffer(*back, *readback, 0, 0, static_cast<std::uint32_t>(m_renderWidth),
-                                          static_cast<std::uint32_t>(m_renderHeight));
+                                          static_cast<std::uint32_t>(m_renderHeight), static_cast<std::uint32_t>(m_renderWidth));
             commands.Timestamp(4);
         }
     }
@@ -348,11 +348,12 @@ void CRenderer::PresentSceneryAndCharacters(bool characters, gpu::CImage& back, 
     }
     commands.Timestamp(3);
     commands.Transition(*m_colorTarget, gpu::ImageUse::CopySource);
-    commands.CopyRectToBuffer(*m_colorTarget, readback, 0, 0, static_cast<std::uint32_t>(m_renderWidth),
-                              static_cast<std::uint32_t>(m_renderHeight));
+    // The host copy holds the picture's rows tightly packed, whatever the targets' width.
+    const auto rowPixels = static_cast<std::uint32_t>(m_renderWidth);
+    commands.CopyRectToBuffer(*m_colorTarget, readback, 0, 0, rowPixels, static_cast<std::uint32_t>(m_renderHeight), rowPixels);
     if (characters) {
         commands.Transition(back, gpu::ImageUse::CopySource);
-        commands.CopyRectToBuffer(back, readback, x, y, w, h);
+        commands.CopyRectToBuffer(back, readback, x, y, w, h, rowPixels);
     }
     commands.Timestamp(4);
 }
@@ -490,17 +491,9 @@ void CRenderer::CopyPicture(platform::gdi::CBitmap& image) {
         image = platform::gdi::CBitmap(width, height);
     const std::uint8_t* source = m_readbacks[m_pictureIndex]->Mapped();
     std::uint32_t* target = image.Bits();
-    // The host copy's rows are the targets' width; the picture fills their
-    // left part. The back buffers are BGRA8: B, G, R, A bytes are the
-    // window's 0xAARRGGBB words already.
-    const auto rowBytes = static_cast<std::size_t>(width) * 4;
-    const std::size_t stride = static_cast<std::size_t>(m_sizes.TargetWidth()) * 4;
-    if (stride == rowBytes) {
-        std::memcpy(target, source, rowBytes * static_cast<std::size_t>(height));
-        return;
-    }
-    for (std::int32_t y = 0; y < height; ++y)
-        std::memcpy(target + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), source + static_cast<std::size_t>(y) * stride, rowBytes);
+    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // The back buffers are BGRA8: B, G, R, A bytes are the window's 0xAARRGGBB words already.
+    std::memcpy(target, source, count * 4);
 }
 
 bool CRenderer::LastFrameTimings(CFrameTimings* timings) const {

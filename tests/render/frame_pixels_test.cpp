@@ -229,7 +229,7 @@ TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
     auto box = MakeBox("BOX", 0.5f, 0.5f, 0.5f, {0.9f, 0.2f, 0.2f});
     auto hero = MakeBox("HERO", 0.3f, 0.3f, 0.6f, {0.2f, 0.3f, 0.95f}, "", true);
     auto block = MakeBox("BLOCK", 80.0f, 80.0f, 5.0f, {0.5f, 0.5f, 0.5f});
-    auto groundModel = Place(r, *ground, 0, 0), boxModel = Place(r, *box, 0, 0), heroModel = Place(r, *hero, 0.5f, -2.5f);
+    auto groundModel = Place(r, *ground, 0, 0), boxModel = Place(r, *box, -9.0f, -2.5f), heroModel = Place(r, *hero, -9.0f, -5.0f);
     auto blockModel = Place(r, *block, 0, 0);
     // Low over the ground, looking far along it, where the shadow window's
     // far edges cross the ground in view.

@@ -335,17 +335,20 @@ void CCommandList::CopyToBuffer(const CImage& image, CBuffer& buffer) {
 }
 
 void CCommandList::CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y,
-                                    std::uint32_t width, std::uint32_t height) {
+                                    std::uint32_t width, std::uint32_t height, std::uint32_t rowPixels) {
     CCommandState& s = *m_state;
     const CImageState& source = image.State();
     assert(source.m_use == ImageUse::CopySource && !s.m_inPass);
     const std::uint32_t pixel = BytesPerPixel(source.m_format);
-    if (buffer.Size() < static_cast<std::size_t>(source.m_width) * source.m_height * pixel) return;
     VkRect2D rect = ClipToSize(x, y, width, height, source.m_width, source.m_height);
     if (rect.extent.width == 0 || rect.extent.height == 0) return;
+    const VkDeviceSize row = rowPixels != 0 ? rowPixels : source.m_width;
+    const auto right = static_cast<VkDeviceSize>(rect.offset.x) + rect.extent.width;
+    const auto bottom = static_cast<VkDeviceSize>(rect.offset.y) + rect.extent.height;
+    if (right > row || buffer.Size() < ((bottom - 1) * row + right) * pixel) return;
     VkBufferImageCopy region{};
-    region.bufferOffset = (static_cast<VkDeviceSize>(rect.offset.y) * source.m_width + static_cast<VkDeviceSize>(rect.offset.x)) * pixel;
-    region.bufferRowLength = source.m_width;
+    region.bufferOffset = (static_cast<VkDeviceSize>(rect.offset.y) * row + static_cast<VkDeviceSize>(rect.offset.x)) * pixel;
+    region.bufferRowLength = static_cast<std::uint32_t>(row);
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageOffset = {rect.offset.x, rect.offset.y, 0};
     region.imageExtent = {rect.extent.width, rect.extent.height, 1};
