@@ -1,8 +1,9 @@
 // Lighting shared by the scenery and the character passes (fragment side):
 // one light at g_lights[0] and a sky/ground ambient, with shadows looked up
-// in the shadow target, whose first channel holds the depth of the nearest
-// caster as the light's projection maps it (0..1); uncovered texels (cleared
-// to 0) cast nothing.
+// in the shadow map, whose first channel holds the depth of the nearest
+// caster as the light's projection maps it (0..1): the shadow target, where
+// uncovered texels are cleared to 0, or the shadow pass's depth buffer
+// (compact formats), where they are cleared to 1. Either way they cast nothing.
 
 // Shadow factor in 0..1 (1 = fully lit) at a point whose position in the
 // light's clip space is lightClip and whose depth along the light's view is

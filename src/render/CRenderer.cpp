@@ -199,8 +199,9 @@ void CRenderer::CreateTargetView(const gpu::CImage& target, std::uint64_t* slot)
     if (m_targetSlotsMade || m_descriptors->Allocate(slot)) m_descriptors->SetImage(*slot, target);
 }
 
-// Everything whose size follows m_sizes: back buffers, depth buffer, the five
-// targets (with their views, slots 1..5 the first time) and the host copies.
+// Everything whose size follows m_sizes (made at the targets' size, its
+// room): back buffers, depth buffers, the targets (with their views, slots
+// 1..5 the first time; slot 5 holds the shadow map) and the host copies.
 void CRenderer::CreateTargets() {
     auto w = static_cast<std::uint32_t>(m_sizes.TargetWidth()), h = static_cast<std::uint32_t>(m_sizes.TargetHeight());
     auto shadowWidth = static_cast<std::uint32_t>(m_sizes.ShadowTargetWidth());

@@ -28,11 +28,13 @@
 // What it owns: the device (platform::gpu), one command list, two BGRA8 back
 // buffers ("presented" by copying into host memory, one host copy each, in
 // the window's own pixel order), the main pass's D32 depth buffer, the RGBA8
-// colour target, the two character targets and the shadow target with a D32
-// depth buffer of its own (RGBA32F in the largest layout: picture 1920 x
-// 1080, shadow 3840 x 2160; compact formats and the view's size on a CPU
-// device; the shadow target and its depth keep the scenery's depths from
-// frame to frame, ShadowCache.cpp), the descriptor slot table, the 2560-byte frame constant
+// colour target, the two character targets and the shadow pass's D32 depth
+// buffer, with an RGBA32F shadow target in the largest layout (picture 1920
+// x 1080, shadow 3840 x 2160); on a CPU device compact formats, targets made
+// for the view's size at 100 % with lower scales drawn into their top-left
+// corner, and no shadow target: the lookups read the shadow pass's depth
+// itself. What the shadow pass drew keeps the scenery's depths from frame to
+// frame (ShadowCache.cpp). Also the descriptor slot table, the 2560-byte frame constant
 // buffer, the full-screen quad, the twelve shader files (shader/vs1.spv ..
 // shader/ps6.spv, read from the current directory) and the pipelines, plus a
 // per-frame ring from which every draw takes its own constant regions, so

@@ -180,15 +180,14 @@ void CRenderer::BeginFrame() {
 void CRenderer::BeginShadowPass(bool keep) {
     if (!m_inFrame || m_passOpen || !ShadowMap() || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
-    const bool clean = m_shadowClean;
     gpu::CPassDesc pass;
     pass.m_colorCount = 0;
     if (m_shadowTarget) {
         // Cleared by the pass (unless still clean or kept), so the old content goes.
-        commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || clean);
+        commands.Transition(*m_shadowTarget, gpu::ImageUse::Target, keep || m_shadowClean);
         // The depth is cleared by this pass too, so texels no draw reaches can be
         // given the clear colour at the end instead of first.
-        pass.m_colors[0] = {m_shadowTarget.get(), keep || clean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
+        pass.m_colors[0] = {m_shadowTarget.get(), keep || m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
                             m_floatClear, true};
         pass.m_colorCount = 1;
     }

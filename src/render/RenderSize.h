@@ -37,8 +37,9 @@ struct CRenderSizes {
     std::int32_t m_width = 0, m_height = 0;              // picture, composite and main-pass targets
     std::int32_t m_shadowWidth = 0, m_shadowHeight = 0;  // the shadow target
     // Compact formats (CPU device): the character targets RGBA8 and RGBA16F,
-    // the shadow target R32F, the back buffers BGRA8 (the window's own pixel
-    // order, so that presenting is a plain copy). Otherwise the largest
+    // no shadow target (the lookups read the shadow pass's depth buffer), the
+    // back buffers BGRA8 (the window's own pixel order, so that presenting is
+    // a plain copy). Otherwise the largest
     // formats: RGBA32F character and shadow targets, RGBA8 back buffers.
     bool m_compactFormats = false;
     // The ink outline's strength, 0.5..1: a picture drawn below the view's
