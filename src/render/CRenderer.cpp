@@ -209,8 +209,9 @@ void CRenderer::CreateTargets() {
     bool compact = m_sizes.m_compactFormats;
     // BGRA8 back buffers: the host copy is already the window's 0xAARRGGBB words.
     for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
-    // The shadow pass keeps its own depth between frames (with the scenery's
-    // depths in the shadow target); the main pass's is the picture's size.
+    // The shadow pass keeps its own depth between frames (the scenery's
+    // depths, also in the shadow target where there is one); the main
+    // pass's is the picture's size.
     m_depthBuffer = m_device->CreateTarget(w, h, gpu::Format::D32);
     m_shadowDepth = m_device->CreateTarget(shadowWidth, shadowHeight, gpu::Format::D32);
     m_shadowCache.m_valid = false;
@@ -249,8 +250,11 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     CRenderSizes sizes = requested;
     sizes.m_compactFormats = m_sizes.m_compactFormats;  // the formats belong to the device
     if (sizes == m_sizes) return true;
+    // A size that fits the present targets only moves the drawn corner:
+    // nothing is made or waited for, and the frame in flight and the last
+    // picture keep their own size.
     if (sizes.SameTargets(m_sizes) && TargetsMade()) {
-        DrawIntoCorner(sizes);
+        TakeSizes(sizes);
         return true;
     }
     // Nothing may still read the old targets; the old ones go before the new
@@ -262,21 +266,18 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     m_warmingUp = false;
     m_device->WaitIdle();
     ReleaseTargets();
-    m_sizes = sizes;
-    m_renderWidth = sizes.m_width;
-    m_renderHeight = sizes.m_height;
+    TakeSizes(sizes);
     CreateTargets();
     // New targets hold nothing yet; the last picture is the window's until the next frame.
-    m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
     m_presentedOnce = m_pictureReady = false;
     return TargetsMade();
 }
 
-// Another drawn size within the same targets: nothing is made or waited for.
-// The frame in flight and the last picture keep their own size. What lies
-// outside the new corner is stale, so no target counts as clean any more,
-// and the shadow cache's texels no longer match the new grid.
-void CRenderer::DrawIntoCorner(const CRenderSizes& sizes) {
+// The sizes drawn at from the next frame on. No target counts as clean any
+// more (new ones hold nothing yet; in the same ones what lies outside the new
+// corner is stale), and at another shadow size the shadow cache's texels no
+// longer match the grid.
+void CRenderer::TakeSizes(const CRenderSizes& sizes) {
     if (sizes.m_shadowWidth != m_sizes.m_shadowWidth || sizes.m_shadowHeight != m_sizes.m_shadowHeight)
         m_shadowCache.m_valid = false;
     m_sizes = sizes;

@@ -253,7 +253,7 @@ private:
     // What the lookups sample: the shadow pass's colour target, or its depth
     // buffer where it has none (compact formats).
     platform::gpu::CImage* ShadowMap() const { return m_shadowTarget ? m_shadowTarget.get() : m_shadowDepth.get(); }
-    void DrawIntoCorner(const CRenderSizes& sizes);
+    void TakeSizes(const CRenderSizes& sizes);
     void CopyPicture(platform::gdi::CBitmap& image);
     void LoadShadersAndPipelines();
     void CreatePipeline(Pipeline pipeline);

@@ -49,7 +49,7 @@ struct CRenderSizes {
     // The targets' own sizes where they are larger than what is drawn (0: the
     // same). A CPU device makes them once for the view at full scale, and a
     // lower scale draws into their top-left corner: a change of scale then
-    // makes nothing anew, and the memory the game holds stays the same.
+    // makes nothing anew and waits for nothing.
     std::int32_t m_roomWidth = 0, m_roomHeight = 0;
     std::int32_t m_shadowRoomWidth = 0, m_shadowRoomHeight = 0;
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
@@ -99,7 +99,7 @@ CRenderSizes FullRenderSizes(std::int32_t width, std::int32_t height);
 // LONGEST_WAIT frames; a size that holds brings the wait back to its start.
 // Holding means holding for seconds: on a busy machine a size that fits
 // most of the time but steps down at every other slow spell would change
-// the picture's sharpness (and re-make the targets) every second or two.
+// the picture's sharpness every second or two.
 class CResolutionController {
 public:
     static constexpr double BUDGET_MS = 30.0;     // one frame per logic tick

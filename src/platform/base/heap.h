@@ -1,7 +1,7 @@
 // The process heap's policy for large blocks.
 //
-// The game makes its render targets anew whenever the view or the render
-// scale changes: blocks of one to tens of megabytes. The C library would
+// The game makes its render targets anew whenever the view's size changes:
+// blocks of one to tens of megabytes. The C library would
 // otherwise raise its threshold for mapping blocks of their own to the size
 // of the largest block freed, after which every later target comes from the
 // heap and its memory stays with the process when the target goes: the

@@ -207,8 +207,6 @@ public:
     void SetIndexBuffer(const CBuffer& buffer, std::size_t offset = 0);  // 32-bit indices
     void Draw(std::uint32_t vertexCount);
     void DrawIndexed(std::uint32_t indexCount);
-    // Copies the whole image (in CopySource use) into buffer, rows tightly packed.
-    void CopyToBuffer(const CImage& image, CBuffer& buffer);
     // Copies a rectangle (row 0 at the top) of the image into the same place
     // of buffer, which holds the image's pixels that way, in rows of
     // rowPixels (0: the image's width); the rest of buffer keeps what it had

@@ -330,10 +330,6 @@ void CCommandList::DrawIndexed(std::uint32_t indexCount) {
     vkCmdDrawIndexed(s.m_commands, indexCount, 1, 0, 0, 0);
 }
 
-void CCommandList::CopyToBuffer(const CImage& image, CBuffer& buffer) {
-    CopyRectToBuffer(image, buffer, 0, 0, image.Width(), image.Height());
-}
-
 void CCommandList::CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y,
                                     std::uint32_t width, std::uint32_t height, std::uint32_t rowPixels) {
     CCommandState& s = *m_state;
