@@ -4,6 +4,7 @@
 
 #include "platform/base/encoding.h"
 #include "platform/base/fs.h"
+#include "platform/base/heap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -207,6 +208,7 @@ void CRenderer::CreateTargets() {
     auto shadowWidth = static_cast<std::uint32_t>(m_sizes.ShadowTargetWidth());
     auto shadowHeight = static_cast<std::uint32_t>(m_sizes.ShadowTargetHeight());
     bool compact = m_sizes.m_compactFormats;
+    ++m_targetSetsMade;
     // BGRA8 back buffers: the host copy is already the window's 0xAARRGGBB words.
     for (auto& buffer : m_backBuffers) buffer = m_device->CreateTarget(w, h, gpu::Format::BGRA8);
     // The shadow pass keeps its own depth between frames (the scenery's
@@ -250,10 +252,10 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     CRenderSizes sizes = requested;
     sizes.m_compactFormats = m_sizes.m_compactFormats;  // the formats belong to the device
     if (sizes == m_sizes) return true;
-    // A size that fits the present targets only moves the drawn corner:
+    // A larger corner of the present targets only moves the drawn corner:
     // nothing is made or waited for, and the frame in flight and the last
     // picture keep their own size.
-    if (sizes.SameTargets(m_sizes) && TargetsMade()) {
+    if (sizes.GrowsWithin(m_sizes) && TargetsMade()) {
         TakeSizes(sizes);
         return true;
     }
@@ -266,6 +268,9 @@ bool CRenderer::SetRenderSizes(const CRenderSizes& requested) {
     m_warmingUp = false;
     m_device->WaitIdle();
     ReleaseTargets();
+    // What the larger frames' working memory left free in the heap goes back
+    // too, so that the resident size is that of the frames from now on.
+    platform::heap::GiveBackFreeMemory();
     TakeSizes(sizes);
     CreateTargets();
     // New targets hold nothing yet; the last picture is the window's until the next frame.

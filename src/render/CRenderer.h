@@ -360,6 +360,7 @@ private:
     bool m_presentedOnce = false;
     bool m_warmingUp = false;  // the warm-up frame is submitted and not yet waited for
     bool m_targetSlotsMade = false;
+    int m_targetSetsMade = 0;  // how often the targets were made (for the tests)
     bool m_overlapFrames = false;
     // The frame submitted and not yet waited for: its back buffer, whether it
     // copies a picture, and the picture's size.

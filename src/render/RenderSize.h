@@ -47,9 +47,9 @@ struct CRenderSizes {
     // pixels; drawn that much lighter it keeps the weight of one view pixel.
     float m_outlineWeight = 1.0f;
     // The targets' own sizes where they are larger than what is drawn (0: the
-    // same). A CPU device makes them once for the view at full scale, and a
-    // lower scale draws into their top-left corner: a change of scale then
-    // makes nothing anew and waits for nothing.
+    // same). A CPU device makes them for the view at full scale, and a lower
+    // scale draws into their top-left corner: a step up in scale then makes
+    // nothing anew and waits for nothing.
     std::int32_t m_roomWidth = 0, m_roomHeight = 0;
     std::int32_t m_shadowRoomWidth = 0, m_shadowRoomHeight = 0;
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
@@ -62,6 +62,14 @@ struct CRenderSizes {
         return TargetWidth() == other.TargetWidth() && TargetHeight() == other.TargetHeight() &&
                ShadowTargetWidth() == other.ShadowTargetWidth() && ShadowTargetHeight() == other.ShadowTargetHeight() &&
                m_compactFormats == other.m_compactFormats;
+    }
+    // Whether a frame at these sizes draws into the targets last drawn at
+    // `drawn`: the same targets, and a corner no smaller on any side. A
+    // smaller corner takes new targets, because the pages the larger frames
+    // touched would otherwise stay resident for as long as the targets live.
+    bool GrowsWithin(const CRenderSizes& drawn) const {
+        return SameTargets(drawn) && m_width >= drawn.m_width && m_height >= drawn.m_height &&
+               m_shadowWidth >= drawn.m_shadowWidth && m_shadowHeight >= drawn.m_shadowHeight;
     }
     bool operator==(const CRenderSizes&) const = default;
 };

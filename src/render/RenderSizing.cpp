@@ -17,7 +17,7 @@ void CRenderer::HoldRenderScale(int percent) {
 int CRenderer::CurrentScale() const { return m_heldScale != 0 ? m_heldScale : m_resolution.Scale(); }
 
 // Between frames: another drawn size when the view or the scale asks for it;
-// new targets only when the view's size changed. A view with no pixels
+// new targets when the view's size changed or the scale went down. A view with no pixels
 // (minimised) keeps the targets it has.
 void CRenderer::FollowView() {
     if (!m_followView || !HasDevice() || m_inFrame) return;
@@ -29,7 +29,7 @@ void CRenderer::FollowView() {
         m_targetScale = scale;
         return;
     }
-    if (!sizes.SameTargets(m_sizes)) HoldFinishedPicture();  // before the new targets replace it
+    if (!sizes.GrowsWithin(m_sizes)) HoldFinishedPicture();  // before the new targets replace it
     if (SetRenderSizes(sizes)) m_targetScale = scale;
 }
 

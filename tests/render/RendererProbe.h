@@ -19,6 +19,7 @@ struct CRendererProbe {
     std::uint64_t ShadowSlot() const { return m_r.m_shadowSrvSlot; }
 
     const platform::gpu::CImage* BackBuffer(int index) const { return m_r.m_backBuffers[static_cast<std::size_t>(index)].get(); }
+    int TargetSetsMade() const { return m_r.m_targetSetsMade; }
     const platform::gpu::CImage* ColorTarget() const { return m_r.m_colorTarget.get(); }
     const platform::gpu::CImage* OverlayTarget() const { return m_r.m_overlayTarget.get(); }
     const platform::gpu::CImage* Character0Target() const { return m_r.m_character0Target.get(); }

@@ -212,12 +212,13 @@ int DifferingPixels(const platform::gdi::CBitmap& a, const platform::gdi::CBitma
 }
 
 // On the CPU device the targets are made for the view at full scale, and a
-// lower scale draws into their top-left corner. Going down and back up makes
-// nothing anew, and each picture is the one that targets of exactly its size
-// give: nothing of a larger, earlier frame shows, neither in the shadow
-// target's texels just past the corner (a block shaded the whole window
-// before, and the ground reaches past the window's edges), nor in targets
-// kept as clean, nor in the host copy's rows.
+// lower scale draws into their top-left corner. Going up makes nothing anew;
+// going down makes the targets anew at the same size (so that the pages the
+// larger frames touched go back). Each picture is the one that targets of
+// exactly its size give: nothing of a larger, earlier frame shows, neither
+// in the shadow target's texels just past the corner (a block shaded the
+// whole window before, and the ground reaches past the window's edges), nor
+// in targets kept as clean, nor in the host copy's rows.
 TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
     const std::int32_t viewWidth = 640, viewHeight = 360;
     CRenderer& r = StartRendererForView(viewWidth, viewHeight);
@@ -246,19 +247,20 @@ TEST_F(CGpuTest, ALowerScaleDrawsIntoACornerOfTheTargetsAsExactTargetsWould) {
     };
     const CRenderSizes full = ChooseRenderSizes(viewWidth, viewHeight, DeviceKind::Cpu, 100);
     const CRenderSizes half = ChooseRenderSizes(viewWidth, viewHeight, DeviceKind::Cpu, 50);
-    const platform::gpu::CImage* colorTarget = probe.ColorTarget();
-    const platform::gpu::CImage* shadowTarget = probe.ShadowTarget();
     platform::gdi::CBitmap empty, fullPicture, halfPicture, fullAgain, emptyAgain, scratch;
     draw(full, What::Nothing, empty);
+    const int madeAtFull = probe.TargetSetsMade();
     draw(full, What::Scene, fullPicture);
     draw(full, What::Block, scratch);
     draw(half, What::Scene, halfPicture);
+    EXPECT_EQ(probe.TargetSetsMade(), madeAtFull + 1);
+    EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(viewWidth));
+    EXPECT_EQ(probe.ShadowTarget()->Width(), static_cast<std::uint32_t>(full.m_shadowWidth));
     draw(full, What::Scene, fullAgain);
+    EXPECT_EQ(probe.TargetSetsMade(), madeAtFull + 1);
     draw(half, What::Nothing, scratch);  // clears the corner alone, and draws nothing
     draw(full, What::Nothing, emptyAgain);
-    EXPECT_EQ(probe.ColorTarget(), colorTarget);
-    EXPECT_EQ(probe.ShadowTarget(), shadowTarget);
-    EXPECT_EQ(probe.ColorTarget()->Width(), static_cast<std::uint32_t>(viewWidth));
+    EXPECT_EQ(probe.TargetSetsMade(), madeAtFull + 2);
     ASSERT_EQ(halfPicture.Width(), viewWidth / 2);
     ASSERT_EQ(fullAgain.Width(), viewWidth);
     EXPECT_EQ(DifferingPixels(fullPicture, fullAgain), 0);

@@ -57,7 +57,22 @@ TEST(RenderSizePolicy, TargetsForViewAndDevice) {
         EXPECT_EQ(got.TargetWidth(), atFull.m_width);
         EXPECT_EQ(got.TargetHeight(), atFull.m_height);
         EXPECT_EQ(got.ShadowTargetWidth(), atFull.m_shadowWidth);
+        // Up to the full scale it grows within them.
+        EXPECT_TRUE(atFull.GrowsWithin(got));
     }
+}
+
+// A step up draws into a larger corner of the same targets; a step down, or
+// another view, takes new ones.
+TEST(RenderSizePolicy, OnlyALargerCornerOfTheSameViewKeepsTheTargets) {
+    auto at = [](std::int32_t width, int scale) { return ChooseRenderSizes(width, 731, DeviceKind::Cpu, scale); };
+    EXPECT_TRUE(at(1363, 60).GrowsWithin(at(1363, 50)));
+    EXPECT_TRUE(at(1363, 60).GrowsWithin(at(1363, 60)));
+    EXPECT_FALSE(at(1363, 50).GrowsWithin(at(1363, 60)));
+    EXPECT_FALSE(at(1363, 50).GrowsWithin(at(1363, 100)));
+    EXPECT_FALSE(at(1364, 60).GrowsWithin(at(1363, 50)));
+    // A wider view of the same height at a scale that draws no more rows.
+    EXPECT_FALSE(at(1200, 100).GrowsWithin(at(1363, 50)));
 }
 
 TEST(RenderSizePolicy, TheOutlineIsLighterByTheUpscaleOfThePicture) {

@@ -10,4 +10,6 @@ void ReturnLargeBlocksToSystem() {
     mallopt(M_TRIM_THRESHOLD, KEPT_FREE_BYTES);
 }
 
+void GiveBackFreeMemory() { malloc_trim(0); }
+
 }  // namespace platform::heap

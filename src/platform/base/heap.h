@@ -1,7 +1,7 @@
 // The process heap's policy for large blocks.
 //
-// The game makes its render targets anew whenever the view's size changes:
-// blocks of one to tens of megabytes. The C library would
+// The game makes its render targets anew whenever the view's size changes
+// or the render scale goes down: blocks of one to tens of megabytes. The C library would
 // otherwise raise its threshold for mapping blocks of their own to the size
 // of the largest block freed, after which every later target comes from the
 // heap and its memory stays with the process when the target goes: the
@@ -17,7 +17,8 @@
 // back to the system (and fault it in again for the next frame), so the
 // resident size rose and fell by megabytes with every frame's contents.
 // Freed memory up to a bound stays with the heap instead: the resident
-// size settles at the frames' largest working set and stays there.
+// size settles at the frames' largest working set and stays there, until
+// the game gives it all back when the frames become smaller.
 #pragma once
 
 namespace platform::heap {
@@ -29,5 +30,10 @@ constexpr int KEPT_FREE_BYTES = 32 << 20;
 
 // Sets that policy for the whole process; call it first thing in main.
 void ReturnLargeBlocksToSystem();
+
+// Gives every heap's free memory back to the system now, the part kept
+// above as well: for a moment after which the frames need less of it (the
+// targets were made anew for a smaller size).
+void GiveBackFreeMemory();
 
 }  // namespace platform::heap
