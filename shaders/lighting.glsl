@@ -23,7 +23,7 @@ float ShadowFactor(vec4 lightClip, float lightDepth) {
     // Below the scale of 100 % the shadow pass drew into the target's top-left
     // corner. The last half texel of it is held at its last texel's centre,
     // where the filter gives the texels past the corner no weight: they hold
-    // whatever an earlier, larger corner left.
+    // nothing this frame drew.
     if (g_shadowDrawn.x > 0.0 && g_shadowDrawn.x < 1.0) uv = min(uv * g_shadowDrawn.xy, g_shadowDrawn.xy - 0.5 / size);
     vec2 f = fract(uv * size - 0.5);
     // Percentage-closer filtering over the four nearest texels (one gather

@@ -1,11 +1,12 @@
 // The process heap's policy for large blocks.
 //
 // The game makes its render targets anew whenever the view's size changes
-// or the render scale goes down: blocks of one to tens of megabytes. The C library would
-// otherwise raise its threshold for mapping blocks of their own to the size
-// of the largest block freed, after which every later target comes from the
-// heap and its memory stays with the process when the target goes: the
-// resident size then only ever grows to the largest set of targets seen.
+// or the render scale goes down: blocks of one to tens of megabytes. The C
+// library would otherwise raise its threshold for mapping blocks of their
+// own to the size of the largest block freed, after which every later
+// target comes from the heap and its memory stays with the process when the
+// target goes: the resident size then only ever grows to the largest set of
+// targets seen.
 // With a fixed threshold each large block is mapped on its own and given
 // back when freed, so the memory follows the targets the game has now. The
 // smallest targets (a small window at half scale) are a few hundred

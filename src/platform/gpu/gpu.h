@@ -209,11 +209,11 @@ public:
     void DrawIndexed(std::uint32_t indexCount);
     // Copies a rectangle (row 0 at the top) of the image into the same place
     // of buffer, which holds the image's pixels that way, in rows of
-    // rowPixels (0: the image's width); the rest of buffer keeps what it had
+    // rowPixels; the rest of buffer keeps what it had
     // (a copy recorded before it, say). Nothing is copied when buffer is too
     // small for the rectangle's place.
     void CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::uint32_t x, std::uint32_t y, std::uint32_t width,
-                          std::uint32_t height, std::uint32_t rowPixels = 0);
+                          std::uint32_t height, std::uint32_t rowPixels);
     // Records the time at which the GPU has finished everything recorded
     // before, into mark 0..MAX_TIMESTAMPS-1 (for profiling; nothing where the
     // device has no timestamps).

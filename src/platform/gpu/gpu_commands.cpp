@@ -338,7 +338,7 @@ void CCommandList::CopyRectToBuffer(const CImage& image, CBuffer& buffer, std::u
     const std::uint32_t pixel = BytesPerPixel(source.m_format);
     VkRect2D rect = ClipToSize(x, y, width, height, source.m_width, source.m_height);
     if (rect.extent.width == 0 || rect.extent.height == 0) return;
-    const VkDeviceSize row = rowPixels != 0 ? rowPixels : source.m_width;
+    const VkDeviceSize row = rowPixels;
     const auto right = static_cast<VkDeviceSize>(rect.offset.x) + rect.extent.width;
     const auto bottom = static_cast<VkDeviceSize>(rect.offset.y) + rect.extent.height;
     if (right > row || buffer.Size() < ((bottom - 1) * row + right) * pixel) return;
