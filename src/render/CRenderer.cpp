@@ -288,7 +288,7 @@ void CRenderer::TakeSizes(const CRenderSizes& sizes) {
     m_sizes = sizes;
     m_renderWidth = sizes.m_width;
     m_renderHeight = sizes.m_height;
-    m_shadowClean = m_colorClean = m_charactersClean = m_overlayClean = false;
+    m_shadowClean = m_colorClean = m_overlayClean = false;
 }
 
 bool CRenderer::TargetsMade() const {

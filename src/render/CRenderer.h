@@ -276,7 +276,7 @@ private:
     void EndShadowPass();
     void ClearOverlay();
     void BeginSceneryPass();
-    void BeginCharacterPass();
+    void BeginCharacterPass(const CPixelRect& characters);
     void EndMainPass();
     void Composite(const platform::gpu::CPipeline* composite, const platform::gpu::CPipeline* inRect, const CPixelRect& rect);
     const platform::gpu::CPipeline* CompositePipeline(bool characters) const;
@@ -404,5 +404,5 @@ private:
     // Targets known to hold nothing but their clear value (cleared, and not
     // drawn into since): clearing them again would change nothing, so their
     // passes load them instead. The content is the same as after a clear.
-    bool m_shadowClean = false, m_colorClean = false, m_charactersClean = false, m_overlayClean = false;
+    bool m_shadowClean = false, m_colorClean = false, m_overlayClean = false;
 };

@@ -141,13 +141,13 @@ void CRenderer::RenderFrame(const CFrameView& view, const CDrawList& draws) {
         matrix::Multiply(matrix::Transpose(sceneBlock.m_view), matrix::Transpose(sceneBlock.m_proj));
     BeginSceneryPass();
     DrawVisibleScenery(draws, sceneToClip);
-    BeginCharacterPass();
+    m_charactersRect = CharactersOnScreen(draws, sceneToClip);
+    BeginCharacterPass(m_charactersRect);
     // Where scenery hides a character, its silhouette; then the characters
     // themselves, which cover it wherever they are seen.
     DrawObjects(draws, true, true);
     DrawObjects(draws, true);
     EndMainPass();
-    m_charactersRect = CharactersOnScreen(draws, sceneToClip);
     DrawColliderOverlay(draws);
     CompositeAndPresent();
     // The first picture is not kept waiting for a second frame.
@@ -234,33 +234,45 @@ void CRenderer::BeginSceneryPass() {
     BindPipeline(Pipeline::Scenery);
 }
 
-void CRenderer::BeginCharacterPass() {
+// The character targets are cleared and drawn in the characters' rectangle
+// alone, and one pixel beyond it to the right and below, where the
+// composite's outline compares the rectangle's pixels with their neighbours:
+// the composite reads them nowhere else, and clearing all of them each frame
+// costs a CPU device more than drawing the characters. With no character on
+// screen the pass is left out.
+void CRenderer::BeginCharacterPass(const CPixelRect& characters) {
     if (!m_passOpen || !m_character0Target || !m_character1Target) return;
     gpu::CCommandList& commands = *m_commandList;
     commands.EndPass();
     m_colorClean = !m_sceneryDrawn;
-    commands.Transition(*m_character0Target, gpu::ImageUse::Target, m_charactersClean);
-    commands.Transition(*m_character1Target, gpu::ImageUse::Target, m_charactersClean);
+    m_passOpen = m_pipelineBound = false;
+    m_pass = Pass::Characters;
+    if (characters.IsEmpty()) return;
+    commands.Transition(*m_character0Target, gpu::ImageUse::Target, false);
+    commands.Transition(*m_character1Target, gpu::ImageUse::Target, false);
     commands.Transition(*m_depthBuffer, gpu::ImageUse::Target);
     gpu::CPassDesc pass;
     pass.m_colorCount = 2;
-    pass.m_colors[0] = {m_character0Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
-    pass.m_colors[1] = {m_character1Target.get(), LoadFor(m_charactersClean), m_floatClear, true};
+    pass.m_colors[0] = {m_character0Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
+    pass.m_colors[1] = {m_character1Target.get(), gpu::LoadOp::Clear, m_floatClear, true};
     pass.m_depth = m_depthBuffer.get();
     pass.m_depthLoad = gpu::LoadOp::Load;
     pass.m_width = static_cast<std::uint32_t>(m_renderWidth);
     pass.m_height = static_cast<std::uint32_t>(m_renderHeight);
+    pass.m_areaX = static_cast<std::uint32_t>(characters.m_x0);
+    pass.m_areaY = static_cast<std::uint32_t>(characters.m_y0);
+    pass.m_areaWidth = static_cast<std::uint32_t>(characters.m_x1 - characters.m_x0) + 1;
+    pass.m_areaHeight = static_cast<std::uint32_t>(characters.m_y1 - characters.m_y0) + 1;
     commands.BeginPass(pass);
-    m_pass = Pass::Characters;
+    m_passOpen = true;
     BindPipeline(Pipeline::Characters);
 }
 
 void CRenderer::EndMainPass() {
-    if (!m_passOpen) return;
-    m_commandList->EndPass();
+    if (m_pass != Pass::Scenery && m_pass != Pass::Characters) return;
+    if (m_passOpen) m_commandList->EndPass();
     m_passOpen = m_pipelineBound = false;
     m_pass = Pass::None;
-    m_charactersClean = !m_charactersDrawn;
     m_commandList->Timestamp(2);
 }
 
@@ -445,7 +457,7 @@ void CRenderer::WarmUp() {
     EndShadowPass();
     BeginSceneryPass();
     drawNothing(Pipeline::Scenery);
-    BeginCharacterPass();
+    BeginCharacterPass({0, 0, m_renderWidth, m_renderHeight});
     m_drawSilhouette = true;  // the silhouettes' variants, then the characters' own
     drawNothing(Pipeline::Characters);
     m_drawSilhouette = false;
@@ -459,7 +471,7 @@ void CRenderer::WarmUp() {
     m_inFrame = false;
     m_warmingUp = true;
     // What was drawn into the targets is nothing the first frame may keep.
-    m_shadowClean = m_colorClean = m_charactersClean = false;
+    m_shadowClean = m_colorClean = false;
     m_shadowCache.m_valid = false;
 }
 

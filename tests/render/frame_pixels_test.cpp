@@ -43,7 +43,8 @@ void PrintTo(const CLayout& layout, std::ostream* out) { *out << layout.m_name; 
 
 class CFramePixels : public CGpuTest, public ::testing::WithParamInterface<CLayout> {
 protected:
-    void RenderScene() {
+    // The character stands at (characterX, characterY).
+    void RenderScene(float characterX = 0.5f, float characterY = -2.5f) {
         const CLayout& layout = GetParam();
         CRenderer& r = layout.m_viewWidth ? StartRendererForView(layout.m_viewWidth, layout.m_viewHeight) : StartRenderer();
         ASSERT_TRUE(r.HasDevice());
@@ -52,7 +53,7 @@ protected:
         m_character = MakeBox("HERO", 0.3f, 0.3f, 0.6f, {0.2f, 0.3f, 0.95f}, "", true);
         m_groundModel = Place(r, *m_ground, 0, 0);
         m_boxModel = Place(r, *m_box, 0, 0);
-        m_characterModel = Place(r, *m_character, 0.5f, -2.5f);
+        m_characterModel = Place(r, *m_character, characterX, characterY);
         // From the front left and above, so that one lit (-x) and one unlit
         // (-y, away from the light at (-15, 15, 15)) face of the box show.
         const float eye[3] = {-5.0f, -4.0f, 5.0f}, target[3] = {0.0f, -0.5f, 0.0f};
@@ -153,6 +154,29 @@ TEST_P(CFramePixels, AFrameAfterOneWithObjectsShowsNothingOfThem) {
     EXPECT_EQ(std::memcmp(again.Bits(), m_picture.Bits(),
                           static_cast<std::size_t>(again.Width()) * static_cast<std::size_t>(again.Height()) * 4u),
               0);
+}
+
+// The character targets are cleared only where the characters are this
+// frame. After a step to the screen's left, the old place covers part of the
+// new rectangle and reaches past its right edge: nothing of it may show (no
+// body, no stray ink), so the picture equals that of a renderer that only
+// ever drew the new place.
+TEST_P(CFramePixels, ACharacterThatMovedLeavesNothingWhereItStood) {
+    RenderScene();  // the character at (0.5, -2.5)
+    const float x = 0.22f, y = -2.1f;
+    auto moved = Place(*m_renderer, *m_character, x, y);
+    RenderFrame(*m_renderer, m_camera, {m_groundModel.get(), m_boxModel.get()}, {moved.get()});
+    platform::gdi::CBitmap afterTheStep;
+    ASSERT_TRUE(m_renderer->ReadPresented(afterTheStep));
+    moved.reset();
+    ReleaseScene();
+    RenderScene(x, y);
+    ASSERT_EQ(afterTheStep.Width(), m_picture.Width());
+    ASSERT_EQ(afterTheStep.Height(), m_picture.Height());
+    int differing = 0;
+    for (int py = 0; py < m_picture.Height(); ++py)
+        for (int px = 0; px < m_picture.Width(); ++px) differing += afterTheStep.Pixel(px, py) != m_picture.Pixel(px, py);
+    EXPECT_EQ(differing, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CFramePixels,

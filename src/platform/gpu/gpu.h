@@ -173,7 +173,11 @@ struct CPassDesc {
     LoadOp m_depthLoad = LoadOp::Clear;
     float m_depthClear = 1.0f;
     bool m_depthStore = false;
-    std::uint32_t m_width = 0, m_height = 0;  // the render area from (0, 0)
+    std::uint32_t m_width = 0, m_height = 0;  // the pass's size: its viewport, from (0, 0)
+    // The render area within it, where the attachments are loaded, cleared,
+    // drawn into and stored; the rest keeps what it held. No width or no
+    // height: all of the pass.
+    std::uint32_t m_areaX = 0, m_areaY = 0, m_areaWidth = 0, m_areaHeight = 0;
 };
 
 class CCommandList {
@@ -189,10 +193,11 @@ public:
     void Transition(CImage& image, ImageUse use, bool keepContent = true);
     void BeginPass(const CPassDesc& pass);
     void EndPass();
-    // Viewport (0, 0, width, height), depth 0..1, y up; scissor the same.
+    // Viewport (0, 0, width, height), depth 0..1, y up; scissor the same, or
+    // the open pass's render area.
     void SetViewport(std::uint32_t width, std::uint32_t height);
-    // Limits the next draws to a rectangle of the pass's pixels (row 0 at the
-    // top); SetViewport, or a pass's begin, lifts the limit again.
+    // Limits the next draws to a rectangle of the pass's render area (row 0
+    // at the top); SetViewport, or a pass's begin, lifts the limit again.
     void SetScissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
     // Inside a pass: sets a rectangle of every attachment of the pass to its
     // clear value (the colours' m_clear, the depth's m_depthClear).

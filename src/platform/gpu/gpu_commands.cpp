@@ -107,6 +107,33 @@ void CCommandList::Begin() {
     s.m_bindingsDirty = true;
 }
 
+namespace {
+
+// The part of (x, y, width, height) inside bounds.
+VkRect2D ClipToRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, const VkRect2D& bounds) {
+    const auto left = static_cast<std::uint64_t>(bounds.offset.x), top = static_cast<std::uint64_t>(bounds.offset.y);
+    const std::uint64_t right = left + bounds.extent.width, bottom = top + bounds.extent.height;
+    const std::uint64_t x0 = std::clamp<std::uint64_t>(x, left, right), y0 = std::clamp<std::uint64_t>(y, top, bottom);
+    const std::uint64_t x1 = std::clamp<std::uint64_t>(std::uint64_t{x} + width, x0, right);
+    const std::uint64_t y1 = std::clamp<std::uint64_t>(std::uint64_t{y} + height, y0, bottom);
+    return {{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)},
+            {static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}};
+}
+
+// The part of (x, y, width, height) inside an area of areaWidth x areaHeight from (0, 0).
+VkRect2D ClipToSize(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, std::uint32_t areaWidth,
+                    std::uint32_t areaHeight) {
+    return ClipToRect(x, y, width, height, {{0, 0}, {areaWidth, areaHeight}});
+}
+
+// The pass's render area: its own, inside the pass, or all of the pass.
+VkRect2D RenderArea(const CPassDesc& pass) {
+    if (pass.m_areaWidth == 0 || pass.m_areaHeight == 0) return {{0, 0}, {pass.m_width, pass.m_height}};
+    return ClipToSize(pass.m_areaX, pass.m_areaY, pass.m_areaWidth, pass.m_areaHeight, pass.m_width, pass.m_height);
+}
+
+}  // namespace
+
 void CCommandList::Transition(CImage& image, ImageUse use, bool keepContent) {
     CCommandState& s = *m_state;
     CImageState& target = image.State();
@@ -174,15 +201,14 @@ void CCommandList::BeginPass(const CPassDesc& pass) {
         depth.clearValue.depthStencil = {pass.m_depthClear, 0};
     }
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    info.renderArea = {{0, 0}, {pass.m_width, pass.m_height}};
+    info.renderArea = RenderArea(pass);
     info.layerCount = 1;
     info.colorAttachmentCount = pass.m_colorCount;
     info.pColorAttachments = colors;
     info.pDepthAttachment = pass.m_depth ? &depth : nullptr;
     s.m_owner->m_beginRendering(s.m_commands, &info);
     s.m_inPass = true;
-    s.m_passWidth = pass.m_width;
-    s.m_passHeight = pass.m_height;
+    s.m_passArea = info.renderArea;
     s.m_passColorCount = std::min<std::uint32_t>(pass.m_colorCount, MAX_COLOR_TARGETS);
     for (std::uint32_t i = 0; i < s.m_passColorCount; ++i)
         for (int c = 0; c < 4; ++c) s.m_passClears[i][c] = pass.m_colors[i].m_clear[static_cast<std::size_t>(c)];
@@ -204,6 +230,7 @@ void CCommandList::EndPass() {
     CCommandState& s = *m_state;
     assert(s.m_inPass);
     if (s.m_pendingFill.m_clearMask) {
+        vkCmdSetScissor(s.m_commands, 0, 1, &s.m_passArea);  // the fill reaches the whole area
         DrawClear(*s.m_owner, s.m_commands, s.m_pendingFill, s.m_pendingFillColors);
         s.m_pendingFill.m_clearMask = 0;
         s.m_bindingsDirty = true;
@@ -216,34 +243,22 @@ void CCommandList::SetViewport(std::uint32_t width, std::uint32_t height) {
     CCommandState& s = *m_state;
     // Negative height: y grows upwards in clip space, as the shaders expect.
     VkViewport viewport{0.0f, static_cast<float>(height), static_cast<float>(width), -static_cast<float>(height), 0.0f, 1.0f};
-    VkRect2D scissor{{0, 0}, {width, height}};
+    VkRect2D scissor = s.m_inPass ? s.m_passArea : VkRect2D{{0, 0}, {width, height}};
     vkCmdSetViewport(s.m_commands, 0, 1, &viewport);
     vkCmdSetScissor(s.m_commands, 0, 1, &scissor);
 }
 
-namespace {
-
-// The part of (x, y, width, height) inside an area of passWidth x passHeight from (0, 0).
-VkRect2D ClipToSize(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, std::uint32_t passWidth,
-                    std::uint32_t passHeight) {
-    std::uint32_t x0 = std::min(x, passWidth), y0 = std::min(y, passHeight);
-    std::uint32_t x1 = x0 + std::min(width, passWidth - x0), y1 = y0 + std::min(height, passHeight - y0);
-    return {{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}, {x1 - x0, y1 - y0}};
-}
-
-}  // namespace
-
 void CCommandList::SetScissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
     CCommandState& s = *m_state;
     assert(s.m_inPass);
-    VkRect2D scissor = ClipToSize(x, y, width, height, s.m_passWidth, s.m_passHeight);
+    VkRect2D scissor = ClipToRect(x, y, width, height, s.m_passArea);
     vkCmdSetScissor(s.m_commands, 0, 1, &scissor);
 }
 
 void CCommandList::ClearRect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
     CCommandState& s = *m_state;
     assert(s.m_inPass);
-    VkClearRect rect{ClipToSize(x, y, width, height, s.m_passWidth, s.m_passHeight), 0, 1};
+    VkClearRect rect{ClipToRect(x, y, width, height, s.m_passArea), 0, 1};
     if (rect.rect.extent.width == 0 || rect.rect.extent.height == 0) return;
     VkClearAttachment clears[MAX_COLOR_TARGETS + 1]{};
     std::uint32_t count = 0;

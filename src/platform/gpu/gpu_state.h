@@ -114,8 +114,9 @@ struct CCommandState {
     // A fill of the undrawn texels, drawn when the pass ends (ClearUndrawn).
     CClearKey m_pendingFill;
     float m_pendingFillColors[MAX_COLOR_TARGETS][4]{};
-    // The open pass: its size and what ClearRect sets its attachments to.
-    std::uint32_t m_passWidth = 0, m_passHeight = 0, m_passColorCount = 0;
+    // The open pass: its render area and what ClearRect sets its attachments to.
+    VkRect2D m_passArea{};
+    std::uint32_t m_passColorCount = 0;
     float m_passClears[MAX_COLOR_TARGETS][4]{};
     bool m_passHasDepth = false;
     float m_passDepthClear = 1.0f;
