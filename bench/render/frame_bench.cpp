@@ -52,13 +52,17 @@ double ProcessCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+constexpr std::uint64_t BENCH_SEED = 1;
+
 struct CBenchScene {
     std::unique_ptr<CRenderer> m_renderer;
     std::vector<std::unique_ptr<CModelData>> m_models;
     std::vector<std::unique_ptr<CRenderModel>> m_renderModels;
     std::vector<CRenderModel*> m_scenery, m_characters;
-    // The game scene: the registry owns its objects and their models.
-    CGameWorld m_world;
+    // The game scene: the registry owns its objects and their models. A fixed
+    // seed puts the wandering enemy in the same place in every run, so that
+    // runs (and two builds) draw the same picture.
+    CGameWorld m_world{BENCH_SEED};
     std::unique_ptr<CModelRegistry> m_registry;
     CDrawList m_draws;
 };
@@ -190,6 +194,9 @@ void RunFrames(benchmark::State& state, SceneKind kind, Layout layout, std::int3
         state.ResumeTiming();
     }
     double cpu = ProcessCpuMs() - cpuStart;
+    // QR_BENCH_PICTURE=file.bmp keeps the last picture, to compare two builds' pictures.
+    if (const char* keep = std::getenv("QR_BENCH_PICTURE"); keep && scene.m_renderer->ReadPresented(picture))
+        render_test::WriteBmp(keep, picture.Width(), picture.Height(), [&](int x, int y) { return picture.Pixel(x, y) & 0xFFFFFFu; });
     auto perFrame = [&](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
     state.counters["cpu_ms"] = perFrame(cpu);
     state.counters["shadow_ms"] = perFrame(shadow);
