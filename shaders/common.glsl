@@ -35,11 +35,13 @@ layout(std140, set = 0, binding = 2) uniform ObjectBlock {
 // holds. The camera fits it to what it can see, so that the target's texels
 // are spent there: light clip x and y become (x - offset w) x scale. Stored
 // as (scale - 1, offset), so that an unbound register (zeros) is the whole view.
-// g_shadowDrawn.xy: the share of the target's width and height that the
-// shadow pass drew into, from its top-left corner (0 reads as all of it).
+// g_shadowTexels: the corner of the target that the shadow pass drew into,
+// from its top-left (all of it at the scale of 100 %), as its width and
+// height in texels (xy), and one over the target's width and height (zw).
+// Zeros (an unbound register) look nothing up: everything is lit.
 layout(std140, set = 0, binding = 3) uniform ShadowBlock {
     vec4 g_shadowWindow;
-    vec4 g_shadowDrawn;
+    vec4 g_shadowTexels;
 };
 
 vec4 ShadowWindowClip(vec4 lightClip) {

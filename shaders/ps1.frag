@@ -15,8 +15,7 @@ layout(constant_id = 0) const bool CUTOUTS = true;
 // interpolate per pixel than world and view space together.
 layout(location = 0) in vec2 v_uv;
 layout(location = 1) in vec4 v_color;
-layout(location = 2) in vec4 v_lightClip;
-layout(location = 3) in float v_lightDepth;
+layout(location = 2) in vec4 v_shadowTexel;
 layout(location = 4) in vec3 v_viewNormal;
 layout(location = 5) in vec3 v_toLight;
 layout(location = 6) in float v_viewDepth;
@@ -32,7 +31,7 @@ void main() {
     // Both faces are drawn: a face seen from behind is lit as its back.
     if (!gl_FrontFacing && dot(n, toLight) < 0.0) n = -n;
     float ndl = max(dot(n, toLight), 0.0);
-    float shadow = ndl > 0.0 ? ShadowFactor(v_lightClip, v_lightDepth) : 0.0;
+    float shadow = ndl > 0.0 ? ShadowFactor(v_shadowTexel) : 0.0;
     // Sky light, the sun where it reaches, and a soft fill that wraps past the
     // terminator, so that faces turned from the sun keep their shape. The sky
     // light wants the normal's world height: its part along the world's up.

@@ -24,8 +24,7 @@ layout(location = 2) in vec2 v_uv;
 layout(location = 3) in vec4 v_color;
 layout(location = 4) in vec3 v_viewNormal;
 layout(location = 5) in float v_viewDepth;
-layout(location = 6) in vec4 v_lightClip;
-layout(location = 7) in float v_lightDepth;
+layout(location = 6) in vec4 v_shadowTexel;
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normalDepth;
 
@@ -45,7 +44,7 @@ void main() {
     }
     vec3 toLight = normalize(g_lights[0].xyz - v_world);
     float ndl = dot(n, toLight);
-    float shadow = ndl > 0.0 ? ShadowFactor(v_lightClip, v_lightDepth) : 0.0;
+    float shadow = ndl > 0.0 ? ShadowFactor(v_shadowTexel) : 0.0;
     float band = smoothstep(0.0, 0.08, ndl * shadow) * 0.55 + smoothstep(0.45, 0.55, ndl * shadow) * 0.25;
     vec3 light = AmbientLight(n) * 0.7 + vec3(1.0, 0.96, 0.88) * band;
     // Rim: edges turned away from the camera catch a little light.

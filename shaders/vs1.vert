@@ -7,8 +7,7 @@
 
 layout(location = 0) out vec2 v_uv;
 layout(location = 1) out vec4 v_color;
-layout(location = 2) out vec4 v_lightClip;
-layout(location = 3) out float v_lightDepth;
+layout(location = 2) out vec4 v_shadowTexel;
 layout(location = 4) out vec3 v_viewNormal;
 layout(location = 5) out vec3 v_toLight;
 layout(location = 6) out float v_viewDepth;
@@ -33,7 +32,7 @@ void main() {
     gl_Position = view * g_proj;
     v_uv = a_texcoord;
     v_color = a_color;
-    ShadowCoordinates(world.xyz, normal, v_lightClip, v_lightDepth);
+    ShadowCoordinates(world.xyz, normal, v_shadowTexel);
     // View space for the lighting, where the eye is the origin. The way to
     // the light is affine in the position, so it interpolates exactly.
     v_viewNormal = (vec4(normal, 0.0) * g_view).xyz;

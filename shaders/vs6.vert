@@ -20,8 +20,7 @@ layout(location = 2) out vec2 v_uv;
 layout(location = 3) out vec4 v_color;
 layout(location = 4) out vec3 v_viewNormal;
 layout(location = 5) out float v_viewDepth;
-layout(location = 6) out vec4 v_lightClip;
-layout(location = 7) out float v_lightDepth;
+layout(location = 6) out vec4 v_shadowTexel;
 
 void main() {
     vec4 world;
@@ -36,5 +35,5 @@ void main() {
     v_color = a_color;
     v_viewNormal = (vec4(normal, 0.0) * g_view).xyz;
     v_viewDepth = view.z;
-    ShadowCoordinates(world.xyz, normal, v_lightClip, v_lightDepth);
+    ShadowCoordinates(world.xyz, normal, v_shadowTexel);
 }

@@ -297,6 +297,7 @@ private:
     std::array<float, 4> m_colorClear{0.8f, 0.8f, 0.8f, 1.0f};
     std::array<float, 4> m_overlayClear{0, 0, 0, 0};
     std::array<float, 4> m_floatClear{0, 0, 0, 0};
+    std::array<float, 4> m_farClear{1, 1, 1, 1};  // the shadow target's: the far plane
     std::array<float, 4> m_backBufferClear{0.2f, 0.2f, 0.2f, 1.0f};
     std::uint64_t m_colorSrvSlot = 0, m_character0SrvSlot = 0, m_character1SrvSlot = 0, m_shadowSrvSlot = 0,
                   m_overlaySrvSlot = 0, m_frameConstantSlot = 0;

@@ -52,12 +52,13 @@ void CRenderer::WriteFrameBlock(FrameBlock block, const CFrameConstants& constan
     m_commandList->SetUniform(static_cast<int>(ConstantRegister::Frame), *m_frameConstantBuffer, offset, sizeof constants);
 }
 
-// The window, then the share of the shadow target's width and height that
-// the shadow pass draws (less than all of it below the scale of 100 %).
+// The window, then the corner of the shadow target that the shadow pass
+// draws (less than all of it below the scale of 100 %) in texels, and one
+// over the target's size in texels.
 void CRenderer::BindShadowWindow(const float window[4]) {
-    const float drawn[4] = {
-        static_cast<float>(m_sizes.m_shadowWidth) / static_cast<float>(m_sizes.ShadowTargetWidth()),
-        static_cast<float>(m_sizes.m_shadowHeight) / static_cast<float>(m_sizes.ShadowTargetHeight()), 0.0f, 0.0f};
+    const float drawn[4] = {static_cast<float>(m_sizes.m_shadowWidth), static_cast<float>(m_sizes.m_shadowHeight),
+                            1.0f / static_cast<float>(m_sizes.ShadowTargetWidth()),
+                            1.0f / static_cast<float>(m_sizes.ShadowTargetHeight())};
     if (std::uint8_t* block = BindConstants(ConstantRegister::ShadowWindow, 8 * sizeof(float))) {
         std::memcpy(block, window, 4 * sizeof(float));
         std::memcpy(block + 4 * sizeof(float), drawn, sizeof drawn);
@@ -174,9 +175,9 @@ void CRenderer::BeginFrame() {
 }
 
 // keep: the target and its depth go on from last frame's (the cache);
-// otherwise both start cleared. Without a colour target (compact formats)
-// the depth alone is the shadow map: cleared to 1, the far plane, where
-// nothing casts.
+// otherwise both start cleared. The shadow map, the colour target or,
+// without one (compact formats), the depth alone, is cleared to 1, the far
+// plane, where nothing casts.
 void CRenderer::BeginShadowPass(bool keep) {
     if (!m_inFrame || m_passOpen || !ShadowMap() || !m_shadowDepth) return;
     gpu::CCommandList& commands = *m_commandList;
@@ -188,7 +189,7 @@ void CRenderer::BeginShadowPass(bool keep) {
         // The depth is cleared by this pass too, so texels no draw reaches can be
         // given the clear colour at the end instead of first.
         pass.m_colors[0] = {m_shadowTarget.get(), keep || m_shadowClean ? gpu::LoadOp::Load : gpu::LoadOp::ClearUndrawn,
-                            m_floatClear, true};
+                            m_farClear, true};
         pass.m_colorCount = 1;
     }
     commands.Transition(*m_shadowDepth, gpu::ImageUse::Target, keep);

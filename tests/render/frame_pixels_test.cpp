@@ -114,6 +114,16 @@ TEST_P(CFramePixels, TheBoxIsWhereTheCameraPutsItLitOnTheLightsSideAndCastsItsSh
         EXPECT_LT(highest - lowest, 9) << x << "," << y;
         EXPECT_GT(lowest, Brightness(shadowed) + 90) << x << "," << y;
     }
+    // Nothing casts beyond the ground's far edge: its last pixels are lit as
+    // the ground before them, although the shadow lookup there filters
+    // texels that no caster covered. (The sky behind is the clear colour.)
+    const int inside = Brightness(At(8.5f, 2.0f, 0.0f));
+    int darkestNearTheEdge = inside;
+    for (float x = 9.5f; x < 10.0f; x += 0.001f) {
+        std::uint32_t pixel = At(x, 2.0f, 0.0f);
+        if ((pixel & 0xFFFFFFu) != 0xCCCCCCu) darkestNearTheEdge = std::min(darkestNearTheEdge, Brightness(pixel));
+    }
+    EXPECT_GT(darkestNearTheEdge, inside - 9);
 }
 
 TEST_P(CFramePixels, CharactersAreCompositedOverTheSceneryWithAnOutline) {
