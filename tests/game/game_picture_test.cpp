@@ -3,8 +3,8 @@
 // from two of the player's spots, in the layout the view gets on the CPU
 // device and in the largest layout.
 // - The largest layout is pinned to the bit (its hash). Last moved when the
-//   scenery's faint highlight went to the vertex stage: at most 9 levels, on
-//   the glints of the stones and the chimney.
+//   shadow lookup took its place in the target in texels from the vertex
+//   stage: 166 pixels by one level (rounding).
 // - The view's layout is held against reference pictures taken before the
 //   shadow target was kept between frames (tests/data/pictures, made by
 //   tools/pictures/make_reference_pictures.sh): its shadow window is now a
@@ -166,7 +166,7 @@ protected:
 
 TEST_F(CGamePicture, FullScalePictureIsUnchanged) {
     if (!std::filesystem::exists(RunDirectory() / "model" / "mabu.mdl")) GTEST_SKIP() << "no generated content";
-    EXPECT_EQ(Fnv1a(Picture(false, 0.0f, 0.0f)), 0x2fecbee2351225a5ull) << "largest layout";
+    EXPECT_EQ(Fnv1a(Picture(false, 0.0f, 0.0f)), 0x1d6655c809bddaf9ull) << "largest layout";
     ExpectNearReference(Picture(true, 0.0f, 0.0f), "start-view.png");
     ExpectNearReference(Picture(true, 1.5f, 2.5f), "midfield-view.png");
 }
