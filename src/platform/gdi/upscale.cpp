@@ -70,12 +70,14 @@ std::int32_t Brightness(std::uint32_t color) {
     return static_cast<std::int32_t>((((color >> 16) & 0xFF) + 2 * ((color >> 8) & 0xFF) + (color & 0xFF)) >> 2);
 }
 
-CLanes Widen(std::uint32_t first, std::uint32_t second) {
-    const std::uint64_t both = first | (static_cast<std::uint64_t>(second) << 32);
+// Two pixels' bytes (the first in the low half) as lanes.
+CLanes Widen(std::uint64_t both) {
     CBytes bytes;
     std::memcpy(&bytes, &both, sizeof bytes);
     return __builtin_convertvector(bytes, CLanes);
 }
+
+CLanes Widen(std::uint32_t first, std::uint32_t second) { return Widen(first | (static_cast<std::uint64_t>(second) << 32)); }
 
 // Back to bytes, each lane held to 0..255 first.
 std::uint64_t Narrow(CLanes lanes) {
@@ -135,14 +137,26 @@ void ScaleRow(const std::uint32_t* source, const std::vector<CTap>& columns, con
 void BlendLines(const std::uint32_t* upper, const std::uint32_t* lower, const std::int32_t* upperBrightness,
                 const std::int32_t* lowerBrightness, std::int16_t weight, const CFilter& filter, std::uint32_t* out,
                 std::int32_t width) {
+    // The row's weight at each strength of edge, looked up per pixel.
+    std::array<std::int16_t, EDGE_STEPS + 1> narrowed;
+    for (std::size_t edge = 0; edge < narrowed.size(); ++edge)
+        narrowed[edge] = filter.m_narrowing ? (*filter.m_narrowing)[edge][static_cast<std::size_t>(weight)] : weight;
     auto weightAt = [&](std::int32_t x) {
-        return filter.m_narrowing ? EdgeWeight(*filter.m_narrowing, upperBrightness[x], lowerBrightness[x], weight) : weight;
+        const std::int32_t edge = std::min(EDGE_STEPS, std::abs(upperBrightness[x] - lowerBrightness[x]) * EDGE_STEPS / EDGE_FULL);
+        return narrowed[static_cast<std::size_t>(edge)];
     };
-    for (std::int32_t x = 0; x < width; x += 2) {
-        const std::int32_t next = std::min(x + 1, width - 1);
-        const std::uint64_t pair = BlendPair(Widen(upper[x], upper[next]), Widen(lower[x], lower[next]), weightAt(x), weightAt(next),
-                                             filter.m_narrowing != nullptr);
-        std::memcpy(out + x, &pair, x + 1 < width ? 8 : 4);
+    const bool sharp = filter.m_narrowing != nullptr;
+    std::int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
+        std::uint64_t above, below;  // two pixels of each line at once
+        std::memcpy(&above, upper + x, sizeof above);
+        std::memcpy(&below, lower + x, sizeof below);
+        const std::uint64_t pair = BlendPair(Widen(above), Widen(below), weightAt(x), weightAt(x + 1), sharp);
+        std::memcpy(out + x, &pair, sizeof pair);
+    }
+    if (x < width) {
+        const std::uint64_t pair = BlendPair(Widen(upper[x], upper[x]), Widen(lower[x], lower[x]), weightAt(x), weightAt(x), sharp);
+        std::memcpy(out + x, &pair, 4);
     }
 }
 
