@@ -102,10 +102,14 @@ std::uint64_t BlendPair(CLanes near, CLanes far, std::int16_t weight0, std::int1
     return Narrow(blend);
 }
 
+// The strength of the edge between pixels of the given brightness, 0..EDGE_STEPS.
+std::size_t EdgeStrength(std::int32_t brightness0, std::int32_t brightness1) {
+    return static_cast<std::size_t>(std::min(EDGE_STEPS, std::abs(brightness0 - brightness1) * EDGE_STEPS / EDGE_FULL));
+}
+
 // The filter's weight for a pair of pixels of the given brightness.
 std::int16_t EdgeWeight(const CNarrowing& narrowing, std::int32_t brightness0, std::int32_t brightness1, std::int16_t weight) {
-    const std::int32_t edge = std::min(EDGE_STEPS, std::abs(brightness0 - brightness1) * EDGE_STEPS / EDGE_FULL);
-    return narrowing[static_cast<std::size_t>(edge)][static_cast<std::size_t>(weight)];
+    return narrowing[EdgeStrength(brightness0, brightness1)][static_cast<std::size_t>(weight)];
 }
 
 struct CFilter {
@@ -141,10 +145,7 @@ void BlendLines(const std::uint32_t* upper, const std::uint32_t* lower, const st
     std::array<std::int16_t, EDGE_STEPS + 1> narrowed;
     for (std::size_t edge = 0; edge < narrowed.size(); ++edge)
         narrowed[edge] = filter.m_narrowing ? (*filter.m_narrowing)[edge][static_cast<std::size_t>(weight)] : weight;
-    auto weightAt = [&](std::int32_t x) {
-        const std::int32_t edge = std::min(EDGE_STEPS, std::abs(upperBrightness[x] - lowerBrightness[x]) * EDGE_STEPS / EDGE_FULL);
-        return narrowed[static_cast<std::size_t>(edge)];
-    };
+    auto weightAt = [&](std::int32_t x) { return narrowed[EdgeStrength(upperBrightness[x], lowerBrightness[x])]; };
     const bool sharp = filter.m_narrowing != nullptr;
     std::int32_t x = 0;
     for (; x + 1 < width; x += 2) {
