@@ -51,7 +51,7 @@ bool CDispWindow::Create(window::Handle parent, std::int32_t x, std::int32_t y, 
 
 void CDispWindow::StartFrameTimer() {
     if (m_timer.IsRunning()) return;
-    m_timer.Start(std::chrono::milliseconds(30), [this] { OnFrame(); });
+    m_timer.Start(FRAME_PERIOD, [this] { OnFrame(); });
 }
 
 void CDispWindow::StopFrameTimer() { m_timer.Stop(); }
@@ -66,14 +66,23 @@ void CDispWindow::SetColliderOverlay(bool on) {
 }
 
 bool CDispWindow::OnFrame() {
+    const auto tickEnd = std::chrono::steady_clock::now() + FRAME_PERIOD - PRESENT_RESERVE;
     std::lock_guard<std::mutex> lock(m_sceneLock);
+    // A frame that did not finish within its own tick goes to the window
+    // before this tick's logic and recording, not after them.
+    m_renderer->FinishFrame();
+    PresentPicture();
     DeliverPendingInput();
     const double cpuBefore = m_stats ? platform::timer::ThreadCpuMs() : 0.0;
     if (m_gameLogic) m_gameLogic();
     const double tickCpuMs = m_stats ? platform::timer::ThreadCpuMs() - cpuBefore : 0.0;
     FillDrawList();
     m_renderer->RenderFrame(m_camera->FrameView(), m_draws);
-    PresentPicture();
+    // Nothing else is drawn before the next tick, so the frame just sent is
+    // waited for until then and shown as soon as it is done: a key shows a
+    // tick sooner than when each picture waited for the next tick. Input
+    // arriving meanwhile is kept for the next tick, when it takes effect.
+    if (m_renderer->FinishFrameWithin(tickEnd - std::chrono::steady_clock::now())) PresentPicture();
     ++m_frameCount;
     if (m_stats) ReportStats(tickCpuMs);
     return true;

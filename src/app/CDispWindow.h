@@ -8,14 +8,15 @@
 // StartFrameTimer then runs OnFrame every 30 ms on the timer's thread.
 //
 // A tick is one road from the timer to the window:
-//   scene lock → game logic (update, animate, pose, collide, react; the
+//   scene lock → the frame still in flight finished and its picture handed
+//   to the window → game logic (update, animate, pose, collide, react; the
 //   player moves the camera) → draw list and frame view (the scene as data)
-//   → CRenderer::RenderFrame (the frame in flight finished, the targets
-//   sized, this frame recorded and submitted) → the finished picture handed
-//   to the window, which shows it scaled into its rectangle at the next
-//   composition.
-// With one frame in flight, a picture reaches the window one tick after its
-// logic; the logic of the next tick runs while the device draws.
+//   → CRenderer::RenderFrame (the targets sized, this frame recorded and
+//   submitted) → this frame waited for until shortly before the next tick
+//   and, when done, its picture handed to the window, which shows it scaled
+//   into its rectangle at the next composition.
+// A frame the device draws within its tick reaches the window in that tick;
+// a longer one stays in flight and reaches it at the start of the next.
 //
 // Input: key and mouse-button messages reach every character, then every
 // scenery object, through their virtual handlers (after the input filter,
@@ -55,6 +56,11 @@ class CDispWindow {
 public:
     // The key that switches the collider overlay ('C').
     static constexpr std::uint32_t OVERLAY_KEY = 0x43;
+    // One logic tick and at most one frame each period.
+    static constexpr std::chrono::milliseconds FRAME_PERIOD{30};
+    // What a tick leaves free at its end, for handing a finished picture to
+    // the window without making the next tick late.
+    static constexpr std::chrono::milliseconds PRESENT_RESERVE{3};
 
     CDispWindow();
     ~CDispWindow();

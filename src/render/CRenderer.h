@@ -71,6 +71,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -174,6 +175,9 @@ public:
     void SetFramesInFlight(bool overlap) { m_overlapFrames = overlap; }
     // Waits for the frame in flight, if any, and keeps its timings and picture.
     void FinishFrame();
+    // The same when the frame in flight finishes within timeout (true, or
+    // true at once with none in flight); otherwise false and it stays in flight.
+    bool FinishFrameWithin(std::chrono::nanoseconds timeout);
     // Draws at these sizes from the next frame on. Makes the targets, back
     // buffers and host copies anew (the formats stay the device's) when the
     // sizes ask for other targets than the present ones, keeping their

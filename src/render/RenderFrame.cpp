@@ -427,6 +427,12 @@ void CRenderer::FinishFrame() {
     m_pictureHeight = m_inFlightHeight;
 }
 
+bool CRenderer::FinishFrameWithin(std::chrono::nanoseconds timeout) {
+    if (m_frameInFlight && !m_commandList->Finished(timeout)) return false;
+    FinishFrame();
+    return true;
+}
+
 void CRenderer::WarmUp() {
     if (!HasDevice() || m_inFrame || m_warmingUp) return;
     // Three skinned vertices at one point (all zero: no bone counts, so

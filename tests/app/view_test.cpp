@@ -156,6 +156,18 @@ TEST_F(CViewTest, TicksPresentTheClearedSceneScaledIntoTheViewAndTheTimerKeepsTh
     EXPECT_EQ(m_view->FrameCount(), static_cast<std::uint64_t>(logicRuns.load()) + 1);
 }
 
+TEST_F(CViewTest, AFrameDrawnWithinItsTickReachesTheWindowInThatTick) {
+    // The cleared scene draws in a few ms, well inside a tick. A picture
+    // handed over only at the next tick would be one frame behind; a busy
+    // machine may make one or two frames late.
+    int shownInTheirTick = 0;
+    for (int tick = 0; tick < 10; ++tick) {
+        m_view->OnFrame();
+        if (m_view->Renderer()->TakenPictureFrame() == m_view->FrameCount()) ++shownInTheirTick;
+    }
+    EXPECT_GE(shownInTheirTick, 8);
+}
+
 TEST_F(CViewTest, ClosingDuringARunningTickWaitsForItAndNoTickRunsAfterwards) {
     std::atomic<bool> inTick{false};
     std::atomic<int> ticks{0};

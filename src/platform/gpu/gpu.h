@@ -30,6 +30,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -230,6 +231,9 @@ public:
     void Submit();
     // Waits for the last submission; false when the device was lost.
     bool Wait();
+    // Waits at most timeout for the last submission; true when it has
+    // finished (or was lost, or there is none), so that Wait returns at once.
+    bool Finished(std::chrono::nanoseconds timeout);
     detail::CCommandState& State() const { return *m_state; }
 
 private:

@@ -418,4 +418,11 @@ bool CCommandList::Wait() {
     return result == VK_SUCCESS;
 }
 
+bool CCommandList::Finished(std::chrono::nanoseconds timeout) {
+    CCommandState& s = *m_state;
+    if (!s.m_submitted) return true;
+    const auto nanoseconds = static_cast<std::uint64_t>(std::max<std::chrono::nanoseconds::rep>(timeout.count(), 0));
+    return vkWaitForFences(s.m_owner->m_device, 1, &s.m_fence, VK_TRUE, nanoseconds) != VK_TIMEOUT;
+}
+
 }  // namespace platform::gpu
