@@ -30,18 +30,32 @@ constexpr std::int32_t EDGE_STEPS = 16;
 // by this many 128ths of its distance from it.
 constexpr std::int16_t SHARPEN = 32;
 
-using CNarrowing = std::array<std::array<std::int16_t, ONE + 1>, EDGE_STEPS + 1>;
+// weights[f][d]: the weight f of a blend (in 1/ONE) between two pixels whose
+// brightness differs by d (0..255), narrowed by the edge's strength, which
+// grows from nothing to full over EDGE_FULL levels in EDGE_STEPS steps.
+using CWeightTable = std::array<std::array<std::int16_t, 256>, ONE + 1>;
 
-// narrowing[edge][f]: the weight f at an edge of strength edge / EDGE_STEPS.
-const CNarrowing& Narrowing() {
-    static const CNarrowing table = [] {
-        CNarrowing result{};
-        for (std::int32_t edge = 0; edge <= EDGE_STEPS; ++edge)
-            for (std::int32_t f = 0; f <= ONE; ++f) {
-                std::int32_t steep = std::clamp((f - ONE / 2) * GAIN_TENTHS / 10 + ONE / 2, 0, ONE);
-                result[static_cast<std::size_t>(edge)][static_cast<std::size_t>(f)] =
+const CWeightTable& EdgeWeights() {
+    static const CWeightTable table = [] {
+        CWeightTable result{};
+        for (std::int32_t f = 0; f <= ONE; ++f) {
+            const std::int32_t steep = std::clamp((f - ONE / 2) * GAIN_TENTHS / 10 + ONE / 2, 0, ONE);
+            for (std::int32_t difference = 0; difference < 256; ++difference) {
+                const std::int32_t edge = std::min(EDGE_STEPS, difference * EDGE_STEPS / EDGE_FULL);
+                result[static_cast<std::size_t>(f)][static_cast<std::size_t>(difference)] =
                     static_cast<std::int16_t>(f + (steep - f) * edge / EDGE_STEPS);
             }
+        }
+        return result;
+    }();
+    return table;
+}
+
+// The same table for plain bilinear filtering: the weight whatever the difference.
+const CWeightTable& PlainWeights() {
+    static const CWeightTable table = [] {
+        CWeightTable result{};
+        for (std::int32_t f = 0; f <= ONE; ++f) result[static_cast<std::size_t>(f)].fill(static_cast<std::int16_t>(f));
         return result;
     }();
     return table;
@@ -102,35 +116,31 @@ std::uint64_t BlendPair(CLanes near, CLanes far, std::int16_t weight0, std::int1
     return Narrow(blend);
 }
 
-// The strength of the edge between pixels of the given brightness, 0..EDGE_STEPS.
-std::size_t EdgeStrength(std::int32_t brightness0, std::int32_t brightness1) {
-    return static_cast<std::size_t>(std::min(EDGE_STEPS, std::abs(brightness0 - brightness1) * EDGE_STEPS / EDGE_FULL));
-}
-
-// The filter's weight for a pair of pixels of the given brightness.
-std::int16_t EdgeWeight(const CNarrowing& narrowing, std::int32_t brightness0, std::int32_t brightness1, std::int16_t weight) {
-    return narrowing[EdgeStrength(brightness0, brightness1)][static_cast<std::size_t>(weight)];
-}
-
 struct CFilter {
-    const CNarrowing* m_narrowing = nullptr;  // null: plain bilinear
+    const CWeightTable* m_weights = nullptr;
+    bool m_sharp = false;
 };
+
+// Brightness values are 0..255: their difference indexes a weight table row.
+std::size_t Difference(std::int32_t brightness0, std::int32_t brightness1) {
+    return static_cast<std::size_t>(std::abs(brightness0 - brightness1));
+}
 
 // One target-wide line of a source row: the horizontal half of the scaling.
 // brightness gets each pixel's brightness, for the vertical half's edge test.
 void ScaleRow(const std::uint32_t* source, const std::vector<CTap>& columns, const std::vector<std::int32_t>& sourceBrightness,
               const CFilter& filter, std::uint32_t* line, std::int32_t* brightness) {
     const auto width = static_cast<std::int32_t>(columns.size());
+    const CWeightTable& weights = *filter.m_weights;
     auto weightOf = [&](const CTap& tap) {
-        return filter.m_narrowing ? EdgeWeight(*filter.m_narrowing, sourceBrightness[static_cast<std::size_t>(tap.m_first)],
-                                               sourceBrightness[static_cast<std::size_t>(tap.m_second)], tap.m_weight)
-                                  : tap.m_weight;
+        return weights[static_cast<std::size_t>(tap.m_weight)][Difference(sourceBrightness[static_cast<std::size_t>(tap.m_first)],
+                                                                          sourceBrightness[static_cast<std::size_t>(tap.m_second)])];
     };
     for (std::int32_t x = 0; x < width; x += 2) {
         const CTap& a = columns[static_cast<std::size_t>(x)];
         const CTap& b = columns[static_cast<std::size_t>(std::min(x + 1, width - 1))];
         const std::uint64_t pair = BlendPair(Widen(source[a.m_first], source[b.m_first]), Widen(source[a.m_second], source[b.m_second]),
-                                             weightOf(a), weightOf(b), filter.m_narrowing != nullptr);
+                                             weightOf(a), weightOf(b), filter.m_sharp);
         std::memcpy(line + x, &pair, x + 1 < width ? 8 : 4);
     }
     if (brightness)
@@ -141,12 +151,10 @@ void ScaleRow(const std::uint32_t* source, const std::vector<CTap>& columns, con
 void BlendLines(const std::uint32_t* upper, const std::uint32_t* lower, const std::int32_t* upperBrightness,
                 const std::int32_t* lowerBrightness, std::int16_t weight, const CFilter& filter, std::uint32_t* out,
                 std::int32_t width) {
-    // The row's weight at each strength of edge, looked up per pixel.
-    std::array<std::int16_t, EDGE_STEPS + 1> narrowed;
-    for (std::size_t edge = 0; edge < narrowed.size(); ++edge)
-        narrowed[edge] = filter.m_narrowing ? (*filter.m_narrowing)[edge][static_cast<std::size_t>(weight)] : weight;
-    auto weightAt = [&](std::int32_t x) { return narrowed[EdgeStrength(upperBrightness[x], lowerBrightness[x])]; };
-    const bool sharp = filter.m_narrowing != nullptr;
+    // The row's weight for each difference of brightness, looked up per pixel.
+    const std::array<std::int16_t, 256>& byDifference = (*filter.m_weights)[static_cast<std::size_t>(weight)];
+    auto weightAt = [&](std::int32_t x) { return byDifference[Difference(upperBrightness[x], lowerBrightness[x])]; };
+    const bool sharp = filter.m_sharp;
     std::int32_t x = 0;
     for (; x + 1 < width; x += 2) {
         std::uint64_t above, below;  // two pixels of each line at once
@@ -204,10 +212,11 @@ private:
 
     CLine& Load(CLine& line, std::int32_t row) {
         const std::uint32_t* pixels = m_source.Row(row);
-        if (m_filter.m_narrowing)
+        // Plain bilinear weights do not depend on brightness: none is worked out.
+        if (m_filter.m_sharp)
             for (std::size_t x = 0; x < m_sourceBrightness.size(); ++x) m_sourceBrightness[x] = Brightness(pixels[x]);
         ScaleRow(pixels, m_columns, m_sourceBrightness, m_filter, line.m_pixels.data(),
-                 m_filter.m_narrowing ? line.m_brightness.data() : nullptr);
+                 m_filter.m_sharp ? line.m_brightness.data() : nullptr);
         line.m_row = row;
         return line;
     }
@@ -238,8 +247,8 @@ void Scale(const CBitmap& source, CBitmap& target, const CFilter& filter) {
 
 }  // namespace
 
-void UpscaleSharp(const CBitmap& source, CBitmap& target) { Scale(source, target, CFilter{&Narrowing()}); }
+void UpscaleSharp(const CBitmap& source, CBitmap& target) { Scale(source, target, CFilter{&EdgeWeights(), true}); }
 
-void UpscaleBilinear(const CBitmap& source, CBitmap& target) { Scale(source, target, CFilter{}); }
+void UpscaleBilinear(const CBitmap& source, CBitmap& target) { Scale(source, target, CFilter{&PlainWeights(), false}); }
 
 }  // namespace platform::gdi
